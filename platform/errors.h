@@ -35,6 +35,7 @@ inline constexpr Rc kLockViolation = 33;
 inline constexpr Rc kHandleEof = 38;
 inline constexpr Rc kHandleDiskFull = 39;
 inline constexpr Rc kNotSupported = 50;
+inline constexpr Rc kBadNetPath = 53; // network names (\\server\share) are not reachable
 inline constexpr Rc kFileExists = 80;
 inline constexpr Rc kCannotMake = 82;
 inline constexpr Rc kInvalidParameter = 87;
