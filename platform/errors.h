@@ -63,6 +63,7 @@ inline constexpr Rc kDirectoryNotEmpty = 145;
 inline constexpr Rc kFilenameExceedsRange = 206;
 inline constexpr Rc kTimeout = 640;
 inline constexpr Rc kAlreadyExists = 183;
+inline constexpr Rc kBadExeFormat = 193; // a module file that cannot be loaded
 inline constexpr Rc kNotFoundObject = 187; // named object (shared memory, semaphore) does not exist
 inline constexpr Rc kDuplicateName = 285;
 
