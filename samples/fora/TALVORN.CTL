@@ -1,0 +1,12 @@
+* Control file of the sample fora.  Lines that begin with "*" are comments.
+*
+* The fora server: a directory of forum files; text after "|" is ignored.
+FORASERVER=C:\FORA|sample fora server
+*
+* Conference sub-directories and the host words of their conferences.
+HOSTSERVER=PCTOOLS PCTOOLS CONFDISK ; tools for the PC
+HOSTSERVER=HOSTNEWS HOSTNEWS CONFDISK
+HOSTSERVER=LANGUAGE LANGS CONFDISK2
+HOSTSERVER=PROJECTS PROJECTS CONFDISK2
+*
+HOSTTYPE=QZ
