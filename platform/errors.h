@@ -66,6 +66,7 @@ inline constexpr Rc kAlreadyExists = 183;
 inline constexpr Rc kBadExeFormat = 193; // a module file that cannot be loaded
 inline constexpr Rc kNotFoundObject = 187; // named object (shared memory, semaphore) does not exist
 inline constexpr Rc kDuplicateName = 285;
+inline constexpr Rc kNotOwner = 288; // a semaphore released by a thread that does not own it
 
 // Maps an errno value to the nearest code above.
 Rc RcFromErrno(int err);

@@ -1,0 +1,183 @@
+#pragma once
+// Cross-process objects: named shared memory, named system semaphores, shared
+// event semaphores and fast-safe RAM semaphores.
+//
+// Names are the desktop system's own ("\SHAREMEM\TVSENDR.MEM",
+// "\sem\tvsendr.sem", "\sem32\rlyfhll"); they are folded to one case, so
+// "\SHAREMEM\X" and "\sharemem\x" are the same object.  Every name lives in the
+// namespace given by the environment variable TALVORN_IPC_NAMESPACE (default
+// "talvorn-<uid>"), so parallel test runs never meet each other's objects.
+//
+// Named objects belong to the process that created them: the creator's Close
+// (or destructor) removes the name; handles that other processes opened stay
+// usable until they close them.  An object whose creator died without closing
+// is reclaimed by the next Create of the same name.
+
+#include "platform/errors.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Identity of the calling process and thread as the system numbers them.
+std::uint32_t ThisProcessId();
+std::uint32_t ThisThreadId();
+
+// Waiting without a time limit.
+inline constexpr std::int32_t kWaitForever = -1;
+// Longest name after the "\SHAREMEM\" or "\SEM\" prefix.
+inline constexpr std::size_t kMaxIpcName = 200;
+
+// ---------------------------------------------------------------------------
+// Named shared memory ("\SHAREMEM\name").
+class SharedMemory {
+public:
+    SharedMemory() = default;
+    SharedMemory(SharedMemory&& other) noexcept;
+    SharedMemory& operator=(SharedMemory&& other) noexcept;
+    SharedMemory(const SharedMemory&) = delete;
+    SharedMemory& operator=(const SharedMemory&) = delete;
+    ~SharedMemory();
+
+    // Creates a zero-filled block of `size` bytes (1 or more).  Fails with
+    // kAlreadyExists when a live process already created that name,
+    // kInvalidName for a name without the "\SHAREMEM\" prefix.
+    static Rc Create(std::string_view name, std::size_t size, SharedMemory& out);
+    // Attaches to an existing block.  kFileNotFound when there is none.
+    static Rc Open(std::string_view name, SharedMemory& out);
+
+    void* data() const { return data_; }
+    std::size_t size() const { return size_; }
+    bool valid() const { return data_ != nullptr; }
+    bool isCreator() const { return creator_; }
+
+    // Detaches; the creator also removes the name.
+    void Close();
+
+private:
+    void* mapping_ = nullptr;
+    std::size_t mappingSize_ = 0;
+    void* data_ = nullptr;
+    std::size_t size_ = 0;
+    bool creator_ = false;
+    std::string objectName_;
+};
+
+// ---------------------------------------------------------------------------
+// Named system semaphore ("\SEM\name"): a flag that is set or clear.  One
+// process sets it, another clears it, and anyone can wait until it is clear.
+class SystemSemaphore {
+public:
+    SystemSemaphore() = default;
+    SystemSemaphore(SystemSemaphore&& other) noexcept;
+    SystemSemaphore& operator=(SystemSemaphore&& other) noexcept;
+    SystemSemaphore(const SystemSemaphore&) = delete;
+    SystemSemaphore& operator=(const SystemSemaphore&) = delete;
+    ~SystemSemaphore();
+
+    // Creates the semaphore, clear.  kAlreadyExists when a live process
+    // already created that name; kInvalidName for a bad name.
+    static Rc Create(std::string_view name, SystemSemaphore& out);
+    // kNotFoundObject when no semaphore of that name exists.
+    static Rc Open(std::string_view name, SystemSemaphore& out);
+
+    Rc Set();
+    Rc Clear();
+    // Waits until the semaphore is clear: kOk at once when it is clear,
+    // kSemaphoreTimeout when `timeoutMs` passed while it stayed set,
+    // kSemaphoreOwnerDied (and the semaphore is cleared) when the process that
+    // set it ended without clearing it.  kWaitForever waits without limit.
+    Rc WaitUntilClear(std::int32_t timeoutMs);
+    // Whether it is set at this moment.
+    bool IsSet() const;
+
+    bool valid() const { return block_ != nullptr; }
+    void Close();
+
+private:
+    struct Block* block_ = nullptr;
+    bool creator_ = false;
+    std::string objectName_;
+};
+
+// ---------------------------------------------------------------------------
+// Shared event semaphore ("\SEM32\name"): posted or reset; waiters wake when
+// it is posted and it stays posted until someone resets it.
+class EventSemaphore {
+public:
+    EventSemaphore() = default;
+    EventSemaphore(EventSemaphore&& other) noexcept;
+    EventSemaphore& operator=(EventSemaphore&& other) noexcept;
+    EventSemaphore(const EventSemaphore&) = delete;
+    EventSemaphore& operator=(const EventSemaphore&) = delete;
+    ~EventSemaphore();
+
+    // kDuplicateName when a live process already created that name.
+    static Rc Create(std::string_view name, bool posted, EventSemaphore& out);
+    // kNotFoundObject when no event semaphore of that name exists.
+    static Rc Open(std::string_view name, EventSemaphore& out);
+
+    Rc Post();
+    // Resets it; `postCount` (optional) receives the posts since the last reset.
+    Rc Reset(std::uint32_t* postCount = nullptr);
+    // kOk when posted (at once if it already is), kTimeout after `timeoutMs`.
+    Rc Wait(std::int32_t timeoutMs);
+    bool IsPosted() const;
+
+    bool valid() const { return block_ != nullptr; }
+    void Close();
+
+private:
+    struct Block* block_ = nullptr;
+    bool creator_ = false;
+    std::string objectName_;
+};
+
+// ---------------------------------------------------------------------------
+// Fast-safe RAM semaphore: a 14-byte record that can live anywhere, also in
+// memory shared between processes (a shareable segment, a named block).  It
+// is a recursive lock: its owner thread may request it again and must
+// release it as often.  Threads of different processes are serialised.
+//
+// Layout (all words little-endian, record 4-byte aligned so the semaphore
+// word can be waited on):
+//   0  cb          16-bit length, 14
+//   2  ownerPid    low 16 bits of the owner's process id (information only)
+//   4  semaphore   32-bit: owner thread id (system-wide unique), 0 when free;
+//                  bit 31 set while other threads wait
+//   8  ownerTid    low 16 bits of the owner's thread id (information only)
+//  10  nesting     16-bit nesting count of the owner
+//  12  client      16-bit word free for the user of the record
+// A zeroed record with cb = 14 is a free semaphore.  When the owner thread
+// dies holding it, the next requester takes it over and is told so.
+#pragma pack(push, 2)
+struct FastSafeRamSem {
+    std::uint16_t cb;
+    std::uint16_t ownerPid;
+    std::uint32_t semaphore;
+    std::uint16_t ownerTid;
+    std::uint16_t nesting;
+    std::uint16_t client;
+};
+#pragma pack(pop)
+static_assert(sizeof(FastSafeRamSem) == 14);
+
+inline constexpr std::uint16_t kFastSafeRamSemLength = 14;
+
+// Sets cb to 14 and everything else to 0.
+void InitFastSafeRamSem(FastSafeRamSem* sem);
+// kOk when the caller owns it (again); kSemaphoreTimeout after `timeoutMs`;
+// kSemaphoreOwnerDied when it was taken over from a dead owner (the caller
+// owns it then); kTooManySemaphoreRequests when nesting would overflow;
+// kInvalidParameter for a record that is misaligned or whose cb is not 14.
+Rc RequestFastSafeRamSem(FastSafeRamSem* sem, std::int32_t timeoutMs = kWaitForever);
+// kOk; kNotOwner when the calling thread does not own it.
+Rc ReleaseFastSafeRamSem(FastSafeRamSem* sem);
+
+// Namespace prefix of this process's named objects (for messages and tests).
+std::string IpcNamespace();
+
+} // namespace platform
