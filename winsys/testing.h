@@ -1,0 +1,36 @@
+// Driving windows as a user would, for headless tests: keys, clicks,
+// scripted modal dialogs, screenshots.
+#pragma once
+
+#include "winsys/types.h"
+
+#include <functional>
+#include <string>
+
+namespace winsys::testing {
+
+// Delivers a key to the window with the focus of the frame (or to the
+// window itself) as the keyboard would, accelerators first.
+// keyFlags: keyflag::Shift/Ctrl/Alt; character 0 for a virtual key.
+void pressKey(Window window, int character, int virtualKey = 0, int keyFlags = 0);
+// Types text into the focus window.
+void typeText(Window window, const std::string& text);
+// Clicks a button control (push, check, radio) as the mouse would.
+bool clickButton(Window button);
+// Mouse button n (1..3) down/up/double-click at a point of the window.
+void mouseDown(Window window, int button, Point p);
+void mouseUp(Window window, int button, Point p);
+void mouseDoubleClick(Window window, int button, Point p);
+void mouseMove(Window window, Point p);
+
+// When a dialog with that template id starts its modal loop (or is loaded
+// modeless), run the script once with the dialog.  Scripts are kept in
+// order; the first waiting script for the id is taken.
+void scriptDialog(int dialogId, std::function<void(Window dialog)> script);
+void clearDialogScripts();
+int pendingDialogScripts();
+
+// Writes a PNG of the window (and its children) as it stands.
+bool grabToPng(Window window, const std::string& path);
+
+} // namespace winsys::testing
