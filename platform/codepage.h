@@ -110,4 +110,11 @@ struct CountryInfo {
 // a single byte keep the defaults above.  codePage is ProcessCodePage().
 CountryInfo QueryCountryInfo();
 
+// The rule QueryCountryInfo applies to a locale's fields: a date format
+// such as "%d.%m.%Y" (order and separator), a time format such as
+// "%I:%M:%S %p" (separator, 12- or 24-hour clock), the decimal and the
+// thousands separator texts.  Null or empty fields keep the defaults.
+CountryInfo CountryInfoFromLocale(const char* dateFormat, const char* timeFormat,
+                                  const char* decimalSeparator, const char* thousandsSeparator);
+
 } // namespace platform
