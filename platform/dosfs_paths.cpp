@@ -1,0 +1,708 @@
+// DOS paths: qualification, case-insensitive lookup on the host, host paths
+// back to DOS paths, module and path searches, wildcards.
+
+#include "platform/dosfs.h"
+#include "platform/dosfs_internal.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <limits.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+namespace dosfs {
+namespace {
+
+constexpr std::size_t kMaxComponent = 255;
+constexpr char kExeSuffix[] = ".EXE";
+constexpr char kDllSuffix[] = ".DLL";
+constexpr char kModulePathVariable[] = "LIBPATH";
+
+bool IsSeparator(char c) {
+    return c == '\\' || c == '/';
+}
+
+unsigned char FoldCase(unsigned char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c;
+}
+
+bool EqualIgnoringCase(std::string_view left, std::string_view right) {
+    if (left.size() != right.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        if (FoldCase(static_cast<unsigned char>(left[i])) !=
+            FoldCase(static_cast<unsigned char>(right[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix) {
+    return text.size() >= suffix.size() &&
+           EqualIgnoringCase(text.substr(text.size() - suffix.size()), suffix);
+}
+
+// Characters no DOS name can hold.
+bool IsForbiddenInPath(unsigned char c) {
+    return c < 0x20 || c == '<' || c == '>' || c == '|' || c == '"';
+}
+
+bool HasWildcard(std::string_view name) {
+    return name.find_first_of("*?") != std::string_view::npos;
+}
+
+// A host name that can be written as one component of a DOS path.
+bool IsDosWritableName(std::string_view hostName) {
+    for (unsigned char c : hostName) {
+        if (IsForbiddenInPath(c) || c == '\\' || c == ':' || c == '*' || c == '?') {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool LstatOk(const std::string& hostPath, struct stat& status) {
+    return ::lstat(hostPath.c_str(), &status) == 0;
+}
+
+bool IsDirectory(const std::string& hostPath) {
+    struct stat status {};
+    return ::stat(hostPath.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool IsRegularFile(const std::string& hostPath) {
+    struct stat status {};
+    return ::stat(hostPath.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+bool IsExecutableFile(const std::string& hostPath) {
+    struct stat status {};
+    return ::stat(hostPath.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+           (status.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
+}
+
+struct DirCloser {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+// Names in a directory that equal dosName ignoring case, in byte order.
+std::vector<std::string> MatchingEntries(const std::string& directory, std::string_view dosName) {
+    std::vector<std::string> matches;
+    std::unique_ptr<DIR, DirCloser> dir(::opendir(directory.c_str()));
+    if (!dir) {
+        return matches;
+    }
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        if (SameNameIgnoringCase(dosName, name)) {
+            matches.emplace_back(name);
+        }
+    }
+    std::sort(matches.begin(), matches.end());
+    return matches;
+}
+
+// The host entry a DOS name stands for in a directory: the exact spelling
+// when it exists, else the first entry that equals it ignoring case.
+bool FindEntry(const std::string& directory, std::string_view dosName, std::string& actual) {
+    const std::string exact = HostNameOf(dosName);
+    struct stat status {};
+    if (LstatOk(JoinHost(directory, exact), status)) {
+        actual = exact;
+        return true;
+    }
+    const auto matches = MatchingEntries(directory, dosName);
+    if (matches.empty()) {
+        return false;
+    }
+    actual = matches.front();
+    return true;
+}
+
+// NAME.EXE also stands for an executable file "name".
+bool FindExecutable(const std::string& directory, std::string_view dosName, std::string& actual) {
+    if (dosName.size() <= std::strlen(kExeSuffix) || !EndsWithIgnoringCase(dosName, kExeSuffix)) {
+        return false;
+    }
+    const std::string_view base = dosName.substr(0, dosName.size() - std::strlen(kExeSuffix));
+    for (const auto& candidate : MatchingEntries(directory, base)) {
+        if (IsExecutableFile(JoinHost(directory, candidate))) {
+            actual = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string WorkingDirectory() {
+    char buffer[PATH_MAX];
+    return ::getcwd(buffer, sizeof buffer) != nullptr ? std::string(buffer) : std::string("/");
+}
+
+std::vector<std::string> SplitHostPath(std::string_view path) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start < path.size()) {
+        auto end = path.find('/', start);
+        if (end == std::string_view::npos) {
+            end = path.size();
+        }
+        if (end > start) {
+            parts.emplace_back(path.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    return parts;
+}
+
+// The drive whose root holds a normalised host path: C: when it does, else
+// the deepest root.  rest receives the components below that root.
+int DriveHolding(const std::string& hostPath, std::vector<std::string>& rest) {
+    const auto pathParts = SplitHostPath(hostPath);
+    int bestDrive = 0;
+    std::size_t bestDepth = 0;
+    for (const auto& mapping : DriveMap()) {
+        const auto rootParts = SplitHostPath(mapping.hostRoot);
+        if (rootParts.size() > pathParts.size() ||
+            !std::equal(rootParts.begin(), rootParts.end(), pathParts.begin())) {
+            continue;
+        }
+        const int drive = DriveNumber(mapping.letter);
+        const bool better =
+            bestDrive == 0 || drive == 3 || (bestDrive != 3 && rootParts.size() > bestDepth);
+        if (better) {
+            bestDrive = drive;
+            bestDepth = rootParts.size();
+        }
+    }
+    if (bestDrive != 0) {
+        rest.assign(pathParts.begin() + static_cast<std::ptrdiff_t>(bestDepth), pathParts.end());
+    }
+    return bestDrive;
+}
+
+std::string Trim(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const auto last = text.find_last_not_of(" \t");
+    return std::string(text.substr(first, last - first + 1));
+}
+
+std::vector<std::string> Split(std::string_view text, char separator) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (true) {
+        const auto end = text.find(separator, start);
+        parts.emplace_back(text.substr(start, end == std::string_view::npos ? end : end - start));
+        if (end == std::string_view::npos) {
+            return parts;
+        }
+        start = end + 1;
+    }
+}
+
+Rc CopyOut(const std::string& text, char* buffer, std::size_t size) {
+    if (buffer == nullptr || text.size() + 1 > size) {
+        if (buffer != nullptr && size > 0) {
+            buffer[0] = '\0';
+        }
+        return kBufferOverflow;
+    }
+    text.copy(buffer, text.size());
+    buffer[text.size()] = '\0';
+    return kOk;
+}
+
+// Glob match with '*' and '?', ignoring case.
+bool Glob(std::string_view pattern, std::string_view name) {
+    std::size_t p = 0;
+    std::size_t n = 0;
+    std::size_t starPattern = std::string_view::npos;
+    std::size_t starName = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() &&
+            (pattern[p] == '?' || FoldCase(static_cast<unsigned char>(pattern[p])) ==
+                                      FoldCase(static_cast<unsigned char>(name[n])))) {
+            ++p;
+            ++n;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            starPattern = p++;
+            starName = n;
+        } else if (starPattern != std::string_view::npos) {
+            p = starPattern + 1;
+            n = ++starName;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') {
+        ++p;
+    }
+    return p == pattern.size();
+}
+
+// One part (name or extension) of a name edited through a pattern part.
+std::string EditPart(std::string_view source, std::string_view pattern) {
+    std::string result;
+    std::size_t position = 0;
+    for (const char c : pattern) {
+        if (c == '?') {
+            if (position < source.size()) {
+                result += source[position];
+            }
+            ++position;
+        } else if (c == '*') {
+            if (position < source.size()) {
+                result.append(source.substr(position));
+            }
+            position = source.size();
+        } else {
+            result += c;
+            ++position;
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+std::string HostNameOf(std::string_view dosName) {
+    return std::string(dosName);
+}
+
+std::string DosNameOf(std::string_view hostName) {
+    return std::string(hostName);
+}
+
+bool SameNameIgnoringCase(std::string_view dosName, std::string_view hostName) {
+    return EqualIgnoringCase(dosName, DosNameOf(hostName));
+}
+
+std::string JoinHost(const std::string& directory, const std::string& name) {
+    if (directory.empty() || directory.back() == '/') {
+        return directory + name;
+    }
+    return directory + "/" + name;
+}
+
+std::string NormaliseHostPath(std::string_view hostPath) {
+    std::vector<std::string> parts;
+    for (auto& part : SplitHostPath(hostPath)) {
+        if (part == ".") {
+            continue;
+        }
+        if (part == "..") {
+            if (!parts.empty()) {
+                parts.pop_back();
+            }
+            continue;
+        }
+        parts.push_back(std::move(part));
+    }
+    std::string result;
+    for (const auto& part : parts) {
+        result += "/" + part;
+    }
+    return result.empty() ? std::string("/") : result;
+}
+
+Rc ParseDosPath(std::string_view text, DosPath& path) {
+    path = DosPath{};
+    if (text.empty()) {
+        return kPathNotFound;
+    }
+    for (unsigned char c : text) {
+        if (IsForbiddenInPath(c)) {
+            return kInvalidName;
+        }
+    }
+    path.drive = CurrentDrive();
+    std::string_view rest = text;
+    if (text.size() >= 2 && text[1] == ':') {
+        path.drive = DriveNumber(text[0]);
+        if (path.drive == 0) {
+            return kInvalidDrive;
+        }
+        rest = text.substr(2);
+    }
+    if (rest.find(':') != std::string_view::npos) {
+        return kInvalidName;
+    }
+    if (rest.size() >= 2 && IsSeparator(rest[0]) && IsSeparator(rest[1]) &&
+        rest.data() == text.data()) {
+        return kBadNetPath;
+    }
+    if (rest.empty() || !IsSeparator(rest[0])) {
+        path.components = CurrentDirComponents(path.drive);
+    }
+    std::size_t start = 0;
+    while (start < rest.size()) {
+        std::size_t end = start;
+        while (end < rest.size() && !IsSeparator(rest[end])) {
+            ++end;
+        }
+        std::string component(rest.substr(start, end - start));
+        start = end + 1;
+        if (component.empty() || component == ".") {
+            continue;
+        }
+        if (component == "..") {
+            if (path.components.empty()) {
+                return kPathNotFound;
+            }
+            path.components.pop_back();
+            continue;
+        }
+        // A name keeps no trailing blanks or dots ("FORUM." is FORUM).
+        const auto kept = component.find_last_not_of(" .");
+        if (kept == std::string::npos) {
+            return kInvalidName;
+        }
+        component.erase(kept + 1);
+        if (component.size() > kMaxComponent) {
+            return kFilenameExceedsRange;
+        }
+        path.components.push_back(std::move(component));
+    }
+    return kOk;
+}
+
+std::string FormatDosPath(const DosPath& path) {
+    std::string text;
+    text += static_cast<char>('A' + path.drive - 1);
+    text += ":\\";
+    for (std::size_t i = 0; i < path.components.size(); ++i) {
+        if (i > 0) {
+            text += '\\';
+        }
+        text += path.components[i];
+    }
+    return text;
+}
+
+Rc Resolve(const DosPath& path, ResolvedPath& resolved) {
+    resolved = ResolvedPath{};
+    std::string host;
+    const Rc rc = ReadyDriveRoot(path.drive, host);
+    if (rc != kOk) {
+        return rc;
+    }
+    resolved.parentHost = host;
+    resolved.exists = true;
+    for (std::size_t i = 0; i < path.components.size(); ++i) {
+        const std::string& component = path.components[i];
+        const bool last = i + 1 == path.components.size();
+        if (HasWildcard(component)) {
+            return kInvalidName;
+        }
+        std::string actual;
+        const bool found =
+            FindEntry(host, component, actual) || (last && FindExecutable(host, component, actual));
+        if (!found && !last) {
+            return kPathNotFound;
+        }
+        if (!found) {
+            actual = HostNameOf(component);
+            resolved.exists = false;
+        }
+        resolved.parentHost = host;
+        host = JoinHost(host, actual);
+        if (!last && !IsDirectory(host)) {
+            return kPathNotFound;
+        }
+        resolved.names.push_back(actual);
+        if (last) {
+            resolved.givenName = HostNameOf(component);
+        }
+    }
+    resolved.host = host;
+    return kOk;
+}
+
+Rc Resolve(std::string_view dosPath, ResolvedPath& resolved) {
+    DosPath path;
+    const Rc rc = ParseDosPath(dosPath, path);
+    if (rc != kOk) {
+        resolved = ResolvedPath{};
+        return rc;
+    }
+    return Resolve(path, resolved);
+}
+
+std::vector<std::string> DirectoryListDosPaths(std::string_view value) {
+    std::vector<std::string> directories;
+    const bool hostList =
+        !value.empty() && value[0] == '/' && value.find(';') == std::string_view::npos;
+    for (const auto& entry : Split(value, hostList ? ':' : ';')) {
+        const std::string trimmed = Trim(entry);
+        if (trimmed.empty()) {
+            continue;
+        }
+        if (!hostList) {
+            directories.push_back(trimmed);
+            continue;
+        }
+        std::string dosPath;
+        if (DosPathFromHost(trimmed, dosPath) == kOk) {
+            directories.push_back(dosPath);
+        }
+    }
+    return directories;
+}
+
+} // namespace dosfs
+
+Rc QualifyPath(std::string_view dosPath, std::string& fullDosPath) {
+    dosfs::DosPath path;
+    const Rc rc = dosfs::ParseDosPath(dosPath, path);
+    fullDosPath = rc == kOk ? dosfs::FormatDosPath(path) : std::string();
+    return rc;
+}
+
+Rc QualifyPath(std::string_view dosPath, char* buffer, std::size_t size) {
+    std::string full;
+    const Rc rc = QualifyPath(dosPath, full);
+    if (rc != kOk) {
+        return rc;
+    }
+    return dosfs::CopyOut(full, buffer, size);
+}
+
+Rc HostPath(std::string_view dosPath, std::string& hostPath) {
+    dosfs::ResolvedPath resolved;
+    const Rc rc = dosfs::Resolve(dosPath, resolved);
+    hostPath = rc == kOk ? resolved.host : std::string();
+    return rc;
+}
+
+Rc DosPathFromHost(std::string_view hostPath, std::string& dosPath) {
+    dosPath.clear();
+    if (hostPath.empty()) {
+        return kPathNotFound;
+    }
+    std::string absolute = hostPath[0] == '/'
+                               ? std::string(hostPath)
+                               : dosfs::JoinHost(dosfs::WorkingDirectory(), std::string(hostPath));
+    absolute = dosfs::NormaliseHostPath(absolute);
+    std::vector<std::string> rest;
+    int drive = dosfs::DriveHolding(absolute, rest);
+    if (drive == 0) {
+        // The path may reach a mapped root through a symbolic link.
+        char real[PATH_MAX];
+        if (::realpath(absolute.c_str(), real) != nullptr) {
+            drive = dosfs::DriveHolding(real, rest);
+        }
+    }
+    if (drive == 0) {
+        return kPathNotFound;
+    }
+    dosfs::DosPath path{drive, {}};
+    for (const auto& name : rest) {
+        if (!dosfs::IsDosWritableName(name)) {
+            return kInvalidName;
+        }
+        path.components.push_back(dosfs::DosNameOf(name));
+    }
+    dosPath = dosfs::FormatDosPath(path);
+    return kOk;
+}
+
+std::string ProgramPath() {
+    char buffer[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (length <= 0) {
+        return {};
+    }
+    return std::string(buffer, static_cast<std::size_t>(length));
+}
+
+std::string ProgramDirectory() {
+    const std::string program = ProgramPath();
+    const auto slash = program.rfind('/');
+    if (slash == std::string::npos) {
+        return {};
+    }
+    return slash == 0 ? std::string("/") : program.substr(0, slash);
+}
+
+Rc FindModule(std::string_view moduleName, std::string& hostPath) {
+    hostPath.clear();
+    std::string name = dosfs::Trim(moduleName);
+    if (name.empty()) {
+        return kModuleNotFound;
+    }
+    // A path names the file itself (or the module's library file beside it).
+    if (name.find_first_of(":\\/") != std::string::npos) {
+        dosfs::ResolvedPath resolved;
+        if (dosfs::Resolve(name, resolved) != kOk) {
+            return kModuleNotFound;
+        }
+        if (resolved.exists && dosfs::IsRegularFile(resolved.host)) {
+            hostPath = resolved.host;
+            return kOk;
+        }
+        std::string base = resolved.givenName;
+        if (dosfs::EndsWithIgnoringCase(base, dosfs::kDllSuffix)) {
+            base.erase(base.size() - std::strlen(dosfs::kDllSuffix));
+        }
+        std::string actual;
+        if (!base.empty() && dosfs::FindEntry(resolved.parentHost, "lib" + base + ".so", actual) &&
+            dosfs::IsRegularFile(dosfs::JoinHost(resolved.parentHost, actual))) {
+            hostPath = dosfs::JoinHost(resolved.parentHost, actual);
+            return kOk;
+        }
+        return kModuleNotFound;
+    }
+    if (dosfs::EndsWithIgnoringCase(name, dosfs::kDllSuffix)) {
+        name.erase(name.size() - std::strlen(dosfs::kDllSuffix));
+    }
+    if (name.empty() || name.find_first_of("*?") != std::string::npos) {
+        return kModuleNotFound;
+    }
+    std::string fileName = "lib" + name + ".so";
+    std::transform(fileName.begin(), fileName.end(), fileName.begin(), [](unsigned char c) {
+        return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : char(c);
+    });
+
+    std::vector<std::string> directories;
+    if (const char* libPath = std::getenv(dosfs::kModulePathVariable); libPath != nullptr) {
+        for (const auto& dosDirectory : dosfs::DirectoryListDosPaths(libPath)) {
+            dosfs::ResolvedPath resolved;
+            if (dosfs::Resolve(dosDirectory, resolved) == kOk && resolved.exists) {
+                directories.push_back(resolved.host);
+            }
+        }
+    }
+    const std::string programDirectory = ProgramDirectory();
+    if (!programDirectory.empty()) {
+        directories.push_back(programDirectory);
+        directories.push_back(dosfs::NormaliseHostPath(programDirectory + "/../lib/talvorn"));
+        directories.push_back(dosfs::NormaliseHostPath(programDirectory + "/../lib"));
+    }
+    for (const auto& directory : directories) {
+        std::string actual;
+        if (dosfs::FindEntry(directory, fileName, actual) &&
+            dosfs::IsRegularFile(dosfs::JoinHost(directory, actual))) {
+            hostPath = dosfs::JoinHost(directory, actual);
+            return kOk;
+        }
+    }
+    return kModuleNotFound;
+}
+
+namespace {
+
+// The qualified DOS path of fileName in directory when a file is there.
+bool FileIn(std::string_view directory, std::string_view fileName, std::string& found) {
+    std::string candidate(directory);
+    if (!candidate.empty() && candidate.back() != '\\' && candidate.back() != '/' &&
+        candidate.back() != ':') {
+        candidate += '\\';
+    }
+    candidate += fileName;
+    dosfs::DosPath path;
+    if (dosfs::ParseDosPath(candidate, path) != kOk) {
+        return false;
+    }
+    dosfs::ResolvedPath resolved;
+    if (dosfs::Resolve(path, resolved) != kOk || !resolved.exists ||
+        !dosfs::IsRegularFile(resolved.host)) {
+        return false;
+    }
+    found = dosfs::FormatDosPath(path);
+    return true;
+}
+
+bool IsAbsoluteDosName(std::string_view name) {
+    return (name.size() >= 2 && name[1] == ':') || (!name.empty() && dosfs::IsSeparator(name[0]));
+}
+
+} // namespace
+
+Rc SearchPath(std::string_view variable, std::string_view fileName, bool currentDirFirst,
+              std::string& foundDosPath) {
+    foundDosPath.clear();
+    if (fileName.empty()) {
+        return kFileNotFound;
+    }
+    if (IsAbsoluteDosName(fileName)) {
+        return FileIn("", fileName, foundDosPath) ? kOk : kFileNotFound;
+    }
+    if (currentDirFirst && FileIn("", fileName, foundDosPath)) {
+        return kOk;
+    }
+    const std::string name(variable);
+    const char* value = std::getenv(name.c_str());
+    if (value == nullptr) {
+        return kFileNotFound;
+    }
+    for (const auto& directory : dosfs::DirectoryListDosPaths(value)) {
+        if (FileIn(directory, fileName, foundDosPath)) {
+            return kOk;
+        }
+    }
+    return kFileNotFound;
+}
+
+Rc SearchPath(std::string_view variable, std::string_view fileName, bool currentDirFirst,
+              char* buffer, std::size_t size) {
+    std::string found;
+    const Rc rc = SearchPath(variable, fileName, currentDirFirst, found);
+    if (rc != kOk) {
+        if (buffer != nullptr && size > 0) {
+            buffer[0] = '\0';
+        }
+        return rc;
+    }
+    return dosfs::CopyOut(found, buffer, size);
+}
+
+bool MatchesPattern(std::string_view pattern, std::string_view name) {
+    if (pattern.empty()) {
+        return false;
+    }
+    if (pattern == "*.*" || pattern == "*" || dosfs::Glob(pattern, name)) {
+        return true;
+    }
+    const bool nameHasDot = name.find('.') != std::string_view::npos;
+    // "FORUM.*" also matches FORUM, and "FORUM." matches only names without an extension.
+    if (!nameHasDot && pattern.size() >= 2 && (pattern.ends_with(".*") || pattern.back() == '.')) {
+        const auto cut = pattern.back() == '.' ? 1 : 2;
+        return dosfs::Glob(pattern.substr(0, pattern.size() - cut), name);
+    }
+    return false;
+}
+
+std::string EditName(std::string_view sourceName, std::string_view pattern) {
+    std::string result;
+    const auto patternDot = pattern.find('.');
+    if (patternDot == std::string_view::npos) {
+        result = dosfs::EditPart(sourceName, pattern);
+    } else {
+        const auto sourceDot = sourceName.rfind('.');
+        const std::string_view sourceBase = sourceName.substr(0, sourceDot);
+        const std::string_view sourceExtension = sourceDot == std::string_view::npos
+                                                     ? std::string_view()
+                                                     : sourceName.substr(sourceDot + 1);
+        result = dosfs::EditPart(sourceBase, pattern.substr(0, patternDot)) + "." +
+                 dosfs::EditPart(sourceExtension, pattern.substr(patternDot + 1));
+    }
+    while (!result.empty() && result.back() == '.') {
+        result.pop_back();
+    }
+    return result;
+}
+
+} // namespace platform
