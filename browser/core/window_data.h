@@ -119,6 +119,20 @@ using ForumFileHandle = std::unique_ptr<ForumFile, ForumFileCloser>;
 // One text segment: kSegmentBytes bytes, lines NUL-terminated in place.
 using TextSegment = std::unique_ptr<char[]>;
 
+// Where the reader stands in the file, beyond FirstLine/NextLine/CurSeg.  A
+// fast start reads the tail of the file first (from TailByte, into segment
+// slots from TailFirstSeg up) and then the head from the start of the file.
+struct ReaderProgress {
+    int64_t ReadOffset = 0;        // file offset of the next byte to read
+    int64_t SegmentFileOffset = 0; // file offset of the first byte of the segment being filled
+    int64_t TailByte = -1;         // file offset of line FirstLine after a fast start; -1 none
+    int TailFirstSeg = -1;         // segment slots holding the tail
+    int TailLastSeg = -1;
+    bool HeadPhase = false;           // the tail is in; the head is being read
+    bool TailTruncated = false;       // the tail filled the line table before the end of file
+    bool SkipLeadingLineFeed = false; // the last segment ended in the CR of a CR LF
+};
+
 // ---------------------------------------------------------------------------
 
 struct BrowserWindowData {
@@ -211,6 +225,7 @@ struct BrowserWindowData {
     std::array<TextSegment, kSegmentSlots> SegSel;
     std::array<int, kSegmentSlots> SegUsed{};
     int CurSeg = 0;
+    ReaderProgress Progress;
 
     std::array<char*, kMaxLineSlots> LineTable{};
 };
