@@ -64,6 +64,7 @@ private:
     std::size_t size_ = 0;
     bool creator_ = false;
     std::string objectName_;
+    std::uint64_t inode_ = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -101,6 +102,7 @@ private:
     struct Block* block_ = nullptr;
     bool creator_ = false;
     std::string objectName_;
+    std::uint64_t inode_ = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -134,6 +136,7 @@ private:
     struct Block* block_ = nullptr;
     bool creator_ = false;
     std::string objectName_;
+    std::uint64_t inode_ = 0;
 };
 
 // ---------------------------------------------------------------------------

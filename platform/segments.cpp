@@ -1,0 +1,661 @@
+#include "platform/segments.h"
+
+#include "platform/ipc.h"
+#include "platform/ipc_internal.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <pthread.h>
+#include <string>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+using namespace ipc_detail;
+
+namespace {
+
+// The segment range starts here in every process.  The address lies far
+// from where the system puts programs, heaps, libraries and stacks (and
+// outside the shadow areas of the address sanitizer).
+constexpr std::uintptr_t kSegmentBaseAddress = 0x200000000000ull;
+constexpr std::size_t kSegmentCount = std::size_t{kMaxSegmentHandle} + 1;
+constexpr std::size_t kRangeLength = kSegmentCount * kSegmentMaxSize;
+constexpr std::uint32_t kTableMagic = 0x54565354; // "TVST"
+constexpr int kMaxHolders = 16;
+
+enum class EntryState : std::uint32_t { Free = 0, Used = 1 };
+
+struct Entry {
+    std::uint32_t state;
+    std::uint32_t flags;
+    std::uint32_t size; // read without the lock by SegmentPointer
+    std::uint32_t generation;
+    ProcessStamp holders[kMaxHolders]; // pid 0: empty slot
+};
+
+// The system-wide table of one namespace.
+struct Table {
+    std::uint32_t magic;
+    std::uint32_t nextHandle; // where the search for a free handle starts
+    std::uint32_t generation;
+    std::uint32_t reserved;
+    pthread_mutex_t mutex;
+    Entry entries[kSegmentCount];
+};
+
+// What this process knows: which segments it has mapped, and of which
+// generation.  `access` is read without a lock on the fast path.
+struct LocalState {
+    std::mutex attachMutex;
+    Table* table = nullptr;
+    std::atomic<std::uint8_t> access[kSegmentCount] = {};
+    std::uint32_t mappedGeneration[kSegmentCount] = {};
+};
+
+char* g_base = nullptr;
+LocalState g_local;
+
+void ForgetAccessAfterFork() {
+    // The child inherits the mappings but none of the parent's access.
+    for (auto& flag : g_local.access) {
+        flag.store(0, std::memory_order_relaxed);
+    }
+}
+
+// Reserved early, before anything else can land in the range.
+__attribute__((constructor)) void ReserveSegmentRange() {
+    void* wanted = reinterpret_cast<void*>(kSegmentBaseAddress);
+    void* got = mmap(wanted, kRangeLength, PROT_NONE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED_NOREPLACE, -1, 0);
+    if (got == wanted) {
+        g_base = static_cast<char*>(got);
+    } else if (got != MAP_FAILED) {
+        munmap(got, kRangeLength); // an old kernel ignored the flag
+    }
+    pthread_atfork(nullptr, nullptr, ForgetAccessAfterFork);
+}
+
+char* SlotAddress(SegmentHandle handle) {
+    return g_base + std::size_t{handle} * kSegmentMaxSize;
+}
+
+std::string SegmentShmName(SegmentHandle handle, std::uint32_t generation) {
+    return ShmName("seg", std::to_string(handle) + "." + std::to_string(generation));
+}
+
+Table* CreateOrOpenTable() {
+    NamespaceLock lock(true);
+    if (!lock.held()) {
+        return nullptr;
+    }
+    const std::string name = ShmName("segtable", "0");
+    bool fresh = true;
+    int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == EEXIST) {
+        fresh = false;
+        fd = shm_open(name.c_str(), O_RDWR | O_CLOEXEC, 0);
+    }
+    if (fd < 0) {
+        return nullptr;
+    }
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || (static_cast<std::size_t>(info.st_size) < sizeof(Table) &&
+                                  ftruncate(fd, sizeof(Table)) != 0)) {
+        close(fd);
+        return nullptr;
+    }
+    void* mapped = mmap(nullptr, sizeof(Table), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    close(fd);
+    if (mapped == MAP_FAILED) {
+        return nullptr;
+    }
+    auto* table = static_cast<Table*>(mapped);
+    // A table whose maker died before finishing it is made again (the
+    // namespace lock keeps everyone else out meanwhile).
+    if (fresh || table->magic != kTableMagic) {
+        std::memset(static_cast<void*>(table), 0, sizeof(Table));
+        if (!InitRobustMutex(&table->mutex)) {
+            munmap(mapped, sizeof(Table));
+            return nullptr;
+        }
+        table->nextHandle = 1;
+        table->magic = kTableMagic;
+    }
+    return table;
+}
+
+Table* TheTable() {
+    std::lock_guard guard(g_local.attachMutex);
+    if (g_local.table == nullptr && g_base != nullptr) {
+        g_local.table = CreateOrOpenTable();
+    }
+    return g_local.table;
+}
+
+class TableLock {
+public:
+    explicit TableLock(Table* table) : table_(table) { LockRobust(&table_->mutex); }
+    ~TableLock() { UnlockRobust(&table_->mutex); }
+    TableLock(const TableLock&) = delete;
+    TableLock& operator=(const TableLock&) = delete;
+
+private:
+    Table* table_;
+};
+
+bool ValidHandle(SegmentHandle handle) {
+    return handle != 0 && handle <= kMaxSegmentHandle;
+}
+
+std::uint32_t SizeFromRequest(std::uint32_t size) {
+    return size == 0 ? kSegmentMaxSize : size;
+}
+
+int HolderSlot(const Entry& entry, std::uint32_t pid) {
+    for (int i = 0; i < kMaxHolders; ++i) {
+        if (entry.holders[i].pid == pid) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+bool AddHolder(Entry& entry, const ProcessStamp& stamp) {
+    if (HolderSlot(entry, stamp.pid) >= 0) {
+        return true;
+    }
+    const int slot = HolderSlot(entry, 0);
+    if (slot < 0) {
+        return false;
+    }
+    entry.holders[slot] = stamp;
+    return true;
+}
+
+bool HasHolders(const Entry& entry) {
+    for (const auto& holder : entry.holders) {
+        if (holder.pid != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Gives the segment's memory back; the caller holds the table lock.
+void ReleaseEntry(Entry& entry, SegmentHandle handle) {
+    shm_unlink(SegmentShmName(handle, entry.generation).c_str());
+    __atomic_store_n(&entry.size, 0, __ATOMIC_RELAXED);
+    entry.flags = 0;
+    std::memset(static_cast<void*>(entry.holders), 0, sizeof entry.holders);
+    entry.state = static_cast<std::uint32_t>(EntryState::Free);
+}
+
+// Puts the reserved, inaccessible pages back over a segment's slot.
+void UnmapSlot(SegmentHandle handle) {
+    mmap(SlotAddress(handle), kSegmentMaxSize, PROT_NONE,
+         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED, -1, 0);
+    g_local.mappedGeneration[handle] = 0;
+}
+
+// Maps the segment's object over its slot (the whole 64 KiB: the object is
+// that long and sparse, so a resize never needs a new mapping).
+Rc MapSlot(SegmentHandle handle, const Entry& entry) {
+    if (g_local.mappedGeneration[handle] != entry.generation) {
+        const int fd =
+            shm_open(SegmentShmName(handle, entry.generation).c_str(), O_RDWR | O_CLOEXEC, 0);
+        if (fd < 0) {
+            return kInvalidHandle;
+        }
+        void* got = mmap(SlotAddress(handle), kSegmentMaxSize, PROT_READ | PROT_WRITE,
+                         MAP_SHARED | MAP_FIXED, fd, 0);
+        close(fd);
+        if (got == MAP_FAILED) {
+            return kNotEnoughMemory;
+        }
+        g_local.mappedGeneration[handle] = entry.generation;
+    }
+    g_local.access[handle].store(1, std::memory_order_release);
+    return kOk;
+}
+
+// Finds a free handle, round robin from the table's hint; 0 when all are used.
+SegmentHandle FindFreeHandle(Table* table) {
+    for (std::uint32_t step = 0; step < kMaxSegmentHandle; ++step) {
+        const std::uint32_t candidate = (table->nextHandle - 1 + step) % kMaxSegmentHandle + 1;
+        if (table->entries[candidate].state == static_cast<std::uint32_t>(EntryState::Free)) {
+            table->nextHandle = candidate % kMaxSegmentHandle + 1;
+            return static_cast<SegmentHandle>(candidate);
+        }
+    }
+    return 0;
+}
+
+Rc TryAlloc(Table* table, std::uint32_t size, std::uint32_t flags, SegmentHandle* handle) {
+    TableLock lock(table);
+    const SegmentHandle found = FindFreeHandle(table);
+    if (found == 0) {
+        return kNotEnoughMemory;
+    }
+    Entry& entry = table->entries[found];
+    const std::uint32_t generation =
+        ++table->generation == 0 ? ++table->generation : table->generation;
+    const std::string name = SegmentShmName(found, generation);
+    shm_unlink(name.c_str()); // a leftover of a table that was made anew
+    const int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return kNotEnoughMemory;
+    }
+    const bool sized = ftruncate(fd, kSegmentMaxSize) == 0;
+    close(fd);
+    if (!sized) {
+        shm_unlink(name.c_str());
+        return kNotEnoughMemory;
+    }
+    entry.generation = generation;
+    entry.flags = flags;
+    std::memset(static_cast<void*>(entry.holders), 0, sizeof entry.holders);
+    entry.holders[0] = StampOfThisProcess();
+    if (MapSlot(found, entry) != kOk) {
+        shm_unlink(name.c_str());
+        entry.holders[0] = {};
+        return kNotEnoughMemory;
+    }
+    __atomic_store_n(&entry.size, size, __ATOMIC_RELAXED);
+    entry.state = static_cast<std::uint32_t>(EntryState::Used);
+    *handle = found;
+    return kOk;
+}
+
+Table* TableForUse() {
+    static std::once_flag reclaimed;
+    Table* table = TheTable();
+    if (table != nullptr) {
+        std::call_once(reclaimed, ReclaimDeadSegments);
+    }
+    return table;
+}
+
+// The entry of a live segment the calling process holds, or null.
+Entry* HeldEntry(Table* table, SegmentHandle handle) {
+    if (!ValidHandle(handle)) {
+        return nullptr;
+    }
+    Entry& entry = table->entries[handle];
+    if (entry.state != static_cast<std::uint32_t>(EntryState::Used) ||
+        HolderSlot(entry, ThisProcessId()) < 0) {
+        return nullptr;
+    }
+    return &entry;
+}
+
+} // namespace
+
+void* SegmentBase() {
+    return g_base;
+}
+
+Rc AllocSegment(std::uint32_t size, std::uint32_t flags, SegmentHandle* handle) {
+    if (handle == nullptr || size > kSegmentMaxSize) {
+        return kInvalidParameter;
+    }
+    *handle = 0;
+    Table* table = TableForUse();
+    if (table == nullptr) {
+        return kGeneralFailure;
+    }
+    size = SizeFromRequest(size);
+    Rc rc = TryAlloc(table, size, flags & kSegmentShareable, handle);
+    if (rc == kNotEnoughMemory) {
+        ReclaimDeadSegments();
+        rc = TryAlloc(table, size, flags & kSegmentShareable, handle);
+    }
+    return rc;
+}
+
+Rc ReallocSegment(SegmentHandle handle, std::uint32_t newSize) {
+    if (newSize > kSegmentMaxSize) {
+        return kInvalidParameter;
+    }
+    Table* table = TableForUse();
+    if (table == nullptr) {
+        return kGeneralFailure;
+    }
+    newSize = SizeFromRequest(newSize);
+    TableLock lock(table);
+    Entry* entry = HeldEntry(table, handle);
+    if (entry == nullptr || MapSlot(handle, *entry) != kOk) {
+        return kInvalidHandle;
+    }
+    const std::uint32_t oldSize = entry->size;
+    if (newSize < oldSize) {
+        // Cut-off bytes read as zero when the segment grows again: clear the
+        // rest of the last page and give whole pages back.
+        const std::uint32_t pageSize = static_cast<std::uint32_t>(sysconf(_SC_PAGESIZE));
+        const std::uint32_t pageEnd = (newSize + pageSize - 1) / pageSize * pageSize;
+        char* slot = SlotAddress(handle);
+        std::memset(slot + newSize, 0, std::min(pageEnd, oldSize) - newSize);
+        if (pageEnd < kSegmentMaxSize) {
+            madvise(slot + pageEnd, kSegmentMaxSize - pageEnd, MADV_REMOVE);
+        }
+    }
+    __atomic_store_n(&entry->size, newSize, __ATOMIC_RELAXED);
+    return kOk;
+}
+
+Rc FreeSegment(SegmentHandle handle) {
+    Table* table = TableForUse();
+    if (table == nullptr) {
+        return kGeneralFailure;
+    }
+    TableLock lock(table);
+    Entry* entry = HeldEntry(table, handle);
+    if (entry == nullptr) {
+        return kInvalidHandle;
+    }
+    entry->holders[HolderSlot(*entry, ThisProcessId())] = {};
+    g_local.access[handle].store(0, std::memory_order_release);
+    UnmapSlot(handle);
+    if (!HasHolders(*entry)) {
+        ReleaseEntry(*entry, handle);
+    }
+    return kOk;
+}
+
+Rc GiveSegment(SegmentHandle handle, std::uint32_t processId) {
+    Table* table = TableForUse();
+    if (table == nullptr) {
+        return kGeneralFailure;
+    }
+    const ProcessStamp receiver = StampOfProcess(processId);
+    TableLock lock(table);
+    Entry* entry = HeldEntry(table, handle);
+    if (entry == nullptr) {
+        return kInvalidHandle;
+    }
+    if ((entry->flags & kSegmentShareable) == 0) {
+        return kAccessDenied;
+    }
+    if (receiver.pid == 0) {
+        return kInvalidParameter;
+    }
+    return AddHolder(*entry, receiver) ? kOk : kNotEnoughMemory;
+}
+
+Rc GetSegment(SegmentHandle handle) {
+    if (!ValidHandle(handle)) {
+        return kInvalidHandle;
+    }
+    if (g_local.access[handle].load(std::memory_order_acquire) != 0) {
+        return kOk;
+    }
+    Table* table = TableForUse();
+    if (table == nullptr) {
+        return kGeneralFailure;
+    }
+    TableLock lock(table);
+    Entry& entry = table->entries[handle];
+    if (entry.state != static_cast<std::uint32_t>(EntryState::Used)) {
+        return kInvalidHandle;
+    }
+    const bool given = HolderSlot(entry, ThisProcessId()) >= 0;
+    if (!given && (entry.flags & kSegmentShareable) == 0) {
+        return kAccessDenied;
+    }
+    if (!AddHolder(entry, StampOfThisProcess())) {
+        return kNotEnoughMemory;
+    }
+    return MapSlot(handle, entry);
+}
+
+Rc QuerySegmentSize(SegmentHandle handle, std::uint32_t* size) {
+    if (size == nullptr) {
+        return kInvalidParameter;
+    }
+    Table* table = TableForUse();
+    if (table == nullptr) {
+        return kGeneralFailure;
+    }
+    TableLock lock(table);
+    const Entry* entry = HeldEntry(table, handle);
+    if (entry == nullptr) {
+        return kInvalidHandle;
+    }
+    *size = entry->size;
+    return kOk;
+}
+
+void* SegmentPointer(std::uint32_t farAddress) {
+    const SegmentHandle handle = HandleOf(farAddress);
+    if (g_base == nullptr || !ValidHandle(handle)) {
+        return nullptr;
+    }
+    if (g_local.access[handle].load(std::memory_order_acquire) == 0) {
+        // Mapped on first use when this process was given the segment.
+        Table* table = TableForUse();
+        if (table == nullptr) {
+            return nullptr;
+        }
+        TableLock lock(table);
+        Entry* entry = HeldEntry(table, handle);
+        if (entry == nullptr || MapSlot(handle, *entry) != kOk) {
+            return nullptr;
+        }
+    }
+    const Table* table = g_local.table;
+    if (OffsetOf(farAddress) >= __atomic_load_n(&table->entries[handle].size, __ATOMIC_RELAXED)) {
+        return nullptr;
+    }
+    return g_base + farAddress;
+}
+
+std::uint32_t FarAddress(const void* pointer) {
+    const auto* p = static_cast<const char*>(pointer);
+    if (g_base == nullptr || p < g_base + kSegmentMaxSize || p >= g_base + kRangeLength) {
+        return 0;
+    }
+    return static_cast<std::uint32_t>(p - g_base);
+}
+
+void ReclaimDeadSegments() {
+    Table* table = TheTable();
+    if (table == nullptr) {
+        return;
+    }
+    TableLock lock(table);
+    for (std::size_t handle = 1; handle <= kMaxSegmentHandle; ++handle) {
+        Entry& entry = table->entries[handle];
+        if (entry.state != static_cast<std::uint32_t>(EntryState::Used)) {
+            continue;
+        }
+        for (auto& holder : entry.holders) {
+            if (holder.pid != 0 && !IsAlive(holder)) {
+                holder = {};
+            }
+        }
+        if (!HasHolders(entry)) {
+            ReleaseEntry(entry, static_cast<SegmentHandle>(handle));
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Sub-allocation
+
+namespace {
+
+constexpr std::uint32_t kSubAllocUnit = 8;
+
+struct SubAllocHeader {
+    std::uint32_t areaSize;
+    std::uint32_t firstFree; // offset of the lowest free piece, 0 for none
+};
+struct FreePiece {
+    std::uint32_t size;
+    std::uint32_t next; // offset of the next higher free piece, 0 for none
+};
+static_assert(sizeof(SubAllocHeader) == kSubAllocHeaderSize);
+
+struct SubAllocArea {
+    char* base = nullptr;
+    std::uint32_t segmentSize = 0;
+    SubAllocHeader* header() const { return reinterpret_cast<SubAllocHeader*>(base); }
+    FreePiece* piece(std::uint32_t offset) const {
+        return reinterpret_cast<FreePiece*>(base + offset);
+    }
+};
+
+Rc OpenArea(SegmentHandle handle, SubAllocArea& area) {
+    area.base = static_cast<char*>(SegmentPointer(MakeFarAddress(handle, 0)));
+    if (area.base == nullptr) {
+        return kInvalidHandle;
+    }
+    area.segmentSize = __atomic_load_n(&g_local.table->entries[handle].size, __ATOMIC_RELAXED);
+    return kOk;
+}
+
+// An area made by SubAllocInit and not overwritten since.
+bool AreaIsSound(const SubAllocArea& area) {
+    const SubAllocHeader* header = area.header();
+    return header->areaSize >= 2 * kSubAllocUnit && header->areaSize <= area.segmentSize &&
+           header->areaSize % kSubAllocUnit == 0;
+}
+
+std::uint32_t RoundUp(std::uint32_t size) {
+    return (size + kSubAllocUnit - 1) / kSubAllocUnit * kSubAllocUnit;
+}
+
+} // namespace
+
+Rc SubAllocInit(SegmentHandle handle, std::uint32_t size) {
+    SubAllocArea area;
+    if (const Rc rc = OpenArea(handle, area); rc != kOk) {
+        return rc;
+    }
+    if (size == 0) {
+        size = area.segmentSize;
+    }
+    size = size / kSubAllocUnit * kSubAllocUnit;
+    if (size < 2 * kSubAllocUnit || size > area.segmentSize) {
+        return kInvalidParameter;
+    }
+    area.header()->areaSize = size;
+    area.header()->firstFree = kSubAllocHeaderSize;
+    *area.piece(kSubAllocHeaderSize) = {size - kSubAllocHeaderSize, 0};
+    return kOk;
+}
+
+Rc SubAllocResize(SegmentHandle handle, std::uint32_t newSize) {
+    SubAllocArea area;
+    if (const Rc rc = OpenArea(handle, area); rc != kOk) {
+        return rc;
+    }
+    newSize = newSize / kSubAllocUnit * kSubAllocUnit;
+    SubAllocHeader* header = area.header();
+    if (!AreaIsSound(area) || newSize < header->areaSize || newSize > area.segmentSize) {
+        return kInvalidParameter;
+    }
+    if (newSize == header->areaSize) {
+        return kOk;
+    }
+    // Find the last free piece; it grows when it reaches the old end.
+    std::uint32_t last = 0;
+    for (std::uint32_t at = header->firstFree; at != 0; at = area.piece(at)->next) {
+        last = at;
+    }
+    const std::uint32_t added = newSize - header->areaSize;
+    if (last != 0 && last + area.piece(last)->size == header->areaSize) {
+        area.piece(last)->size += added;
+    } else {
+        *area.piece(header->areaSize) = {added, 0};
+        if (last == 0) {
+            header->firstFree = header->areaSize;
+        } else {
+            area.piece(last)->next = header->areaSize;
+        }
+    }
+    header->areaSize = newSize;
+    return kOk;
+}
+
+Rc SubAlloc(SegmentHandle handle, std::uint32_t size, std::uint16_t* offset) {
+    if (offset == nullptr || size == 0 || size > kSegmentMaxSize) {
+        return kInvalidParameter;
+    }
+    SubAllocArea area;
+    if (const Rc rc = OpenArea(handle, area); rc != kOk) {
+        return rc;
+    }
+    if (!AreaIsSound(area)) {
+        return kInvalidParameter;
+    }
+    const std::uint32_t need = RoundUp(size);
+    SubAllocHeader* header = area.header();
+    std::uint32_t* link = &header->firstFree;
+    while (*link != 0) {
+        const std::uint32_t at = *link;
+        FreePiece* piece = area.piece(at);
+        if (piece->size >= need) {
+            if (piece->size == need) {
+                *link = piece->next;
+            } else {
+                const FreePiece rest{piece->size - need, piece->next};
+                *area.piece(at + need) = rest;
+                *link = at + need;
+            }
+            *offset = static_cast<std::uint16_t>(at);
+            return kOk;
+        }
+        link = &piece->next;
+    }
+    return kNotEnoughMemory;
+}
+
+Rc SubFree(SegmentHandle handle, std::uint16_t offset, std::uint32_t size) {
+    SubAllocArea area;
+    if (const Rc rc = OpenArea(handle, area); rc != kOk) {
+        return rc;
+    }
+    const std::uint32_t length = RoundUp(size);
+    SubAllocHeader* header = area.header();
+    if (!AreaIsSound(area) || size == 0 || offset < kSubAllocHeaderSize ||
+        offset % kSubAllocUnit != 0 || std::uint32_t{offset} + length > header->areaSize) {
+        return kInvalidParameter;
+    }
+    // Find the free neighbours below and above the piece.
+    std::uint32_t below = 0;
+    std::uint32_t above = header->firstFree;
+    while (above != 0 && above < offset) {
+        below = above;
+        above = area.piece(above)->next;
+    }
+    const bool overlapsBelow = below != 0 && below + area.piece(below)->size > offset;
+    const bool overlapsAbove = above != 0 && offset + length > above;
+    if (overlapsBelow || overlapsAbove) {
+        return kInvalidParameter; // already free (or partly)
+    }
+    std::uint32_t at = offset;
+    *area.piece(at) = {length, above};
+    if (below == 0) {
+        header->firstFree = at;
+    } else if (below + area.piece(below)->size == at) {
+        area.piece(below)->size += length;
+        area.piece(below)->next = above;
+        at = below;
+    } else {
+        area.piece(below)->next = at;
+    }
+    if (above != 0 && at + area.piece(at)->size == above) {
+        area.piece(at)->size += area.piece(above)->size;
+        area.piece(at)->next = area.piece(above)->next;
+    }
+    return kOk;
+}
+
+} // namespace platform

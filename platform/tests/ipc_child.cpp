@@ -1,0 +1,226 @@
+// Second process for the cross-process tests.  Usage: platform_ipc_child
+// <command> <arguments...>; the exit code is the result (0 for success, a
+// platform code or 100 + step for a failed check).
+
+#include "platform/ipc.h"
+#include "platform/segments.h"
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <thread>
+
+using namespace platform;
+
+namespace {
+
+void SleepMs(long ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+std::uint32_t Number(const char* text) {
+    return static_cast<std::uint32_t>(std::strtoul(text, nullptr, 0));
+}
+
+// Leaves without closing anything, as a crashed process would.
+[[noreturn]] void Die() {
+    std::_Exit(0);
+}
+
+int ShmWrite(const char* name, const char* text) {
+    SharedMemory memory;
+    if (const Rc rc = SharedMemory::Open(name, memory); rc != kOk) {
+        return rc;
+    }
+    if (memory.size() < std::strlen(text) + 1) {
+        return 101;
+    }
+    std::memcpy(memory.data(), text, std::strlen(text) + 1);
+    return 0;
+}
+
+int SemClear(const char* name, long delayMs) {
+    SystemSemaphore semaphore;
+    if (const Rc rc = SystemSemaphore::Open(name, semaphore); rc != kOk) {
+        return rc;
+    }
+    SleepMs(delayMs);
+    return semaphore.Clear();
+}
+
+int SemSetAndDie(const char* name) {
+    SystemSemaphore semaphore;
+    if (const Rc rc = SystemSemaphore::Open(name, semaphore); rc != kOk) {
+        return rc;
+    }
+    semaphore.Set();
+    Die();
+}
+
+int EventPost(const char* name, long delayMs) {
+    EventSemaphore event;
+    if (const Rc rc = EventSemaphore::Open(name, event); rc != kOk) {
+        return rc;
+    }
+    SleepMs(delayMs);
+    return event.Post();
+}
+
+int EventWait(const char* name, std::int32_t timeoutMs) {
+    EventSemaphore event;
+    if (const Rc rc = EventSemaphore::Open(name, event); rc != kOk) {
+        return rc;
+    }
+    return event.Wait(timeoutMs);
+}
+
+int CreateAndDie(std::string_view kind, const char* name) {
+    if (kind == "mem") {
+        SharedMemory memory;
+        if (const Rc rc = SharedMemory::Create(name, 16, memory); rc != kOk) {
+            return rc;
+        }
+    } else if (kind == "sem") {
+        SystemSemaphore semaphore;
+        if (const Rc rc = SystemSemaphore::Create(name, semaphore); rc != kOk) {
+            return rc;
+        }
+    } else {
+        EventSemaphore event;
+        if (const Rc rc = EventSemaphore::Create(name, false, event); rc != kOk) {
+            return rc;
+        }
+    }
+    Die();
+}
+
+// Counts `rounds` times under a fast-safe semaphore in a named block laid out
+// as {FastSafeRamSem at 0, counter at 16}.
+int FastSemCount(const char* name, std::uint32_t rounds) {
+    SharedMemory memory;
+    if (const Rc rc = SharedMemory::Open(name, memory); rc != kOk) {
+        return rc;
+    }
+    auto* sem = static_cast<FastSafeRamSem*>(memory.data());
+    auto* counter =
+        reinterpret_cast<volatile std::uint32_t*>(static_cast<char*>(memory.data()) + 16);
+    for (std::uint32_t i = 0; i < rounds; ++i) {
+        if (RequestFastSafeRamSem(sem) != kOk) {
+            return 101;
+        }
+        const std::uint32_t value = *counter;
+        if (i % 64 == 0) {
+            std::this_thread::yield();
+        }
+        *counter = value + 1;
+        ReleaseFastSafeRamSem(sem);
+    }
+    return 0;
+}
+
+int FastSemHoldAndDie(const char* name) {
+    SharedMemory memory;
+    if (const Rc rc = SharedMemory::Open(name, memory); rc != kOk) {
+        return rc;
+    }
+    if (RequestFastSafeRamSem(static_cast<FastSafeRamSem*>(memory.data())) != kOk) {
+        return 101;
+    }
+    Die();
+}
+
+// Reads `expected` at a far address of a segment this process was given,
+// without asking for it first: the address maps on first use.
+int SegmentRead(std::uint32_t address, const char* expected, bool askFirst) {
+    if (askFirst) {
+        if (const Rc rc = GetSegment(HandleOf(address)); rc != kOk) {
+            return rc;
+        }
+    }
+    const char* text = static_cast<const char*>(SegmentPointer(address));
+    if (text == nullptr) {
+        return 101;
+    }
+    if (text != static_cast<char*>(SegmentBase()) + address) {
+        return 102;
+    }
+    return std::strcmp(text, expected) == 0 ? 0 : 103;
+}
+
+int SegmentWrite(std::uint32_t address, const char* text) {
+    char* target = static_cast<char*>(SegmentPointer(address));
+    if (target == nullptr) {
+        return 101;
+    }
+    std::memcpy(target, text, std::strlen(text) + 1);
+    return 0;
+}
+
+// Allocates a shareable segment, reports its handle in the named block's
+// first word and ends without freeing it.
+int SegmentAllocAndDie(const char* blockName) {
+    SharedMemory memory;
+    if (const Rc rc = SharedMemory::Open(blockName, memory); rc != kOk) {
+        return rc;
+    }
+    SegmentHandle handle = 0;
+    if (const Rc rc = AllocSegment(4096, kSegmentShareable, &handle); rc != kOk) {
+        return rc;
+    }
+    *static_cast<volatile std::uint16_t*>(memory.data()) = handle;
+    Die();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        return 99;
+    }
+    const std::string_view command = argv[1];
+    auto arg = [&](int i) { return i < argc ? argv[i] : ""; };
+    if (command == "shm-write") {
+        return ShmWrite(arg(2), arg(3));
+    }
+    if (command == "sem-clear") {
+        return SemClear(arg(2), std::atol(arg(3)));
+    }
+    if (command == "sem-set-and-die") {
+        return SemSetAndDie(arg(2));
+    }
+    if (command == "event-post") {
+        return EventPost(arg(2), std::atol(arg(3)));
+    }
+    if (command == "event-wait") {
+        return EventWait(arg(2), std::atoi(arg(3)));
+    }
+    if (command == "create-and-die") {
+        return CreateAndDie(arg(2), arg(3));
+    }
+    if (command == "fastsem-count") {
+        return FastSemCount(arg(2), Number(arg(3)));
+    }
+    if (command == "fastsem-hold-and-die") {
+        return FastSemHoldAndDie(arg(2));
+    }
+    if (command == "segment-read") {
+        return SegmentRead(Number(arg(2)), arg(3), false);
+    }
+    if (command == "segment-get-read") {
+        return SegmentRead(Number(arg(2)), arg(3), true);
+    }
+    if (command == "segment-write") {
+        return SegmentWrite(Number(arg(2)), arg(3));
+    }
+    if (command == "segment-get") {
+        return GetSegment(static_cast<SegmentHandle>(Number(arg(2))));
+    }
+    if (command == "segment-alloc-and-die") {
+        return SegmentAllocAndDie(arg(2));
+    }
+    return 98;
+}

@@ -1,0 +1,322 @@
+// Named shared memory, system and event semaphores and fast-safe RAM
+// semaphores, used from two real processes.
+
+#include "platform/ipc.h"
+
+#include "ipc_child_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+using namespace platform;
+using ipc_test::Child;
+using ipc_test::RunChild;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long MsSince(Clock::time_point start) {
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+}
+
+// --- shared memory -----------------------------------------------------------
+
+TEST(SharedMemoryTest, BlockWrittenByOtherProcessIsSeenByCreator) {
+    SharedMemory memory;
+    ASSERT_EQ(SharedMemory::Create("\\SHAREMEM\\TVSENDR.MEM", 64, memory), kOk);
+    ASSERT_EQ(memory.size(), 64u);
+    EXPECT_EQ(static_cast<const char*>(memory.data())[0], '\0'); // zero-filled
+    // The other process uses the lower-case spelling of the same name.
+    ASSERT_EQ(RunChild({"shm-write", "\\sharemem\\tvsendr.mem", "from child"}), 0);
+    EXPECT_STREQ(static_cast<const char*>(memory.data()), "from child");
+}
+
+TEST(SharedMemoryTest, CreateOpenAndNameErrors) {
+    SharedMemory memory;
+    SharedMemory other;
+    EXPECT_EQ(SharedMemory::Open("\\SHAREMEM\\ABSENT", other), kFileNotFound);
+    ASSERT_EQ(SharedMemory::Create("\\SHAREMEM\\TWICE", 2, memory), kOk);
+    EXPECT_EQ(SharedMemory::Create("\\sharemem\\twice", 2, other), kAlreadyExists);
+    EXPECT_EQ(SharedMemory::Create("\\SEM\\TWICE", 2, other), kInvalidName);
+    EXPECT_EQ(SharedMemory::Create("\\SHAREMEM\\", 2, other), kInvalidName);
+    EXPECT_EQ(SharedMemory::Create("\\SHAREMEM\\" + std::string(kMaxIpcName + 1, 'x'), 2, other),
+              kInvalidName);
+    EXPECT_EQ(SharedMemory::Create("\\SHAREMEM\\EMPTY", 0, other), kInvalidParameter);
+    EXPECT_FALSE(other.valid());
+}
+
+TEST(SharedMemoryTest, CreatorCloseRemovesNameButOpenersKeepTheirView) {
+    SharedMemory creator;
+    ASSERT_EQ(SharedMemory::Create("\\SHAREMEM\\GONE", 8, creator), kOk);
+    SharedMemory opener;
+    ASSERT_EQ(SharedMemory::Open("\\SHAREMEM\\GONE", opener), kOk);
+    std::strcpy(static_cast<char*>(creator.data()), "kept");
+    creator.Close();
+    EXPECT_STREQ(static_cast<const char*>(opener.data()), "kept");
+    SharedMemory late;
+    EXPECT_EQ(SharedMemory::Open("\\SHAREMEM\\GONE", late), kFileNotFound);
+    // The name is free again.
+    EXPECT_EQ(SharedMemory::Create("\\SHAREMEM\\GONE", 8, late), kOk);
+}
+
+TEST(SharedMemoryTest, MoveTransfersOwnership) {
+    SharedMemory first;
+    ASSERT_EQ(SharedMemory::Create("\\SHAREMEM\\MOVED", 8, first), kOk);
+    SharedMemory second = std::move(first);
+    EXPECT_FALSE(first.valid());
+    EXPECT_TRUE(second.isCreator());
+    second.Close();
+    SharedMemory check;
+    EXPECT_EQ(SharedMemory::Open("\\SHAREMEM\\MOVED", check), kFileNotFound);
+}
+
+// An object whose creating process ended without closing it does not block
+// the name: the next Create reclaims it.
+TEST(NamedObjectsTest, LeftoversOfDeadCreatorsAreReclaimed) {
+    struct Case {
+        const char* kind;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"mem", "\\SHAREMEM\\LEFT.MEM"},
+        {"sem", "\\SEM\\LEFT.SEM"},
+        {"event", "\\SEM32\\LEFT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(RunChild({"create-and-die", c.kind, c.name}), 0);
+        if (std::string_view(c.kind) == "mem") {
+            SharedMemory memory;
+            EXPECT_EQ(SharedMemory::Create(c.name, 4, memory), kOk);
+        } else if (std::string_view(c.kind) == "sem") {
+            SystemSemaphore semaphore;
+            EXPECT_EQ(SystemSemaphore::Create(c.name, semaphore), kOk);
+        } else {
+            EventSemaphore event;
+            EXPECT_EQ(EventSemaphore::Create(c.name, false, event), kOk);
+        }
+    }
+}
+
+// --- system semaphores -------------------------------------------------------
+
+TEST(SystemSemaphoreTest, ClearedInOtherProcessWakesWaiter) {
+    SystemSemaphore semaphore;
+    ASSERT_EQ(SystemSemaphore::Create("\\sem\\tvsendr.sem", semaphore), kOk);
+    ASSERT_EQ(semaphore.Set(), kOk);
+    EXPECT_TRUE(semaphore.IsSet());
+    const auto start = Clock::now();
+    Child child({"sem-clear", "\\SEM\\TVSENDR.SEM", "300"});
+    EXPECT_EQ(semaphore.WaitUntilClear(10000), kOk);
+    const long waited = MsSince(start);
+    EXPECT_GE(waited, 250);
+    EXPECT_LT(waited, 5000);
+    EXPECT_FALSE(semaphore.IsSet());
+    EXPECT_EQ(child.Wait(), 0);
+}
+
+TEST(SystemSemaphoreTest, WaitTimesOutWhileSetAndReturnsAtOnceWhenClear) {
+    SystemSemaphore semaphore;
+    ASSERT_EQ(SystemSemaphore::Create("\\SEM\\SLICES", semaphore), kOk);
+    EXPECT_EQ(semaphore.WaitUntilClear(0), kOk);
+    semaphore.Set();
+    const auto start = Clock::now();
+    EXPECT_EQ(semaphore.WaitUntilClear(250), kSemaphoreTimeout);
+    EXPECT_GE(MsSince(start), 240);
+    EXPECT_EQ(semaphore.WaitUntilClear(0), kSemaphoreTimeout);
+    EXPECT_TRUE(semaphore.IsSet());
+}
+
+TEST(SystemSemaphoreTest, SetterThatDiedIsReportedAndTheSemaphoreCleared) {
+    SystemSemaphore semaphore;
+    ASSERT_EQ(SystemSemaphore::Create("\\SEM\\ORPHAN.SEM", semaphore), kOk);
+    ASSERT_EQ(RunChild({"sem-set-and-die", "\\SEM\\ORPHAN.SEM"}), 0);
+    EXPECT_EQ(semaphore.WaitUntilClear(5000), kSemaphoreOwnerDied);
+    EXPECT_FALSE(semaphore.IsSet());
+    EXPECT_EQ(semaphore.WaitUntilClear(0), kOk);
+}
+
+TEST(SystemSemaphoreTest, OpenAndCreateErrors) {
+    SystemSemaphore semaphore;
+    SystemSemaphore other;
+    EXPECT_EQ(SystemSemaphore::Open("\\SEM\\NONE", other), kNotFoundObject);
+    EXPECT_EQ(RunChild({"sem-clear", "\\SEM\\NONE", "0"}), kNotFoundObject);
+    ASSERT_EQ(SystemSemaphore::Create("\\SEM\\ONCE", semaphore), kOk);
+    EXPECT_EQ(SystemSemaphore::Create("\\sem\\once", other), kAlreadyExists);
+    EXPECT_EQ(SystemSemaphore::Create("SEM\\ONCE", other), kInvalidName);
+    EXPECT_EQ(other.Set(), kInvalidHandle);
+    semaphore.Close();
+    EXPECT_EQ(SystemSemaphore::Open("\\SEM\\ONCE", other), kNotFoundObject);
+}
+
+// --- event semaphores --------------------------------------------------------
+
+TEST(EventSemaphoreTest, PostInOneProcessWakesWaiterInTheOther) {
+    EventSemaphore request;
+    EventSemaphore answer;
+    ASSERT_EQ(EventSemaphore::Create("\\SEM32\\RLYFHLL", false, request), kOk);
+    ASSERT_EQ(EventSemaphore::Create("\\sem32\\rlythll", false, answer), kOk);
+
+    // Child waits for our post.
+    Child waiter({"event-wait", "\\sem32\\rlyfhll", "10000"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(request.Post(), kOk);
+    EXPECT_EQ(waiter.Wait(), 0);
+
+    // We wait for the child's post.
+    const auto start = Clock::now();
+    Child poster({"event-post", "\\SEM32\\RLYTHLL", "200"});
+    EXPECT_EQ(answer.Wait(10000), kOk);
+    EXPECT_GE(MsSince(start), 150);
+    EXPECT_EQ(poster.Wait(), 0);
+}
+
+TEST(EventSemaphoreTest, WaitTimesOutAcrossProcessesWhenNobodyPosts) {
+    EventSemaphore event;
+    ASSERT_EQ(EventSemaphore::Create("\\SEM32\\QUIET", false, event), kOk);
+    const auto start = Clock::now();
+    EXPECT_EQ(RunChild({"event-wait", "\\SEM32\\QUIET", "200"}), kTimeout & 0xFF);
+    EXPECT_GE(MsSince(start), 190);
+    EXPECT_EQ(event.Wait(50), kTimeout);
+}
+
+TEST(EventSemaphoreTest, PostedStaysPostedUntilReset) {
+    EventSemaphore event;
+    ASSERT_EQ(EventSemaphore::Create("\\SEM32\\LATCH", true, event), kOk);
+    EXPECT_TRUE(event.IsPosted());
+    EXPECT_EQ(event.Wait(0), kOk);
+    event.Post();
+    EXPECT_EQ(event.Wait(0), kOk);
+    std::uint32_t posts = 99;
+    ASSERT_EQ(event.Reset(&posts), kOk);
+    EXPECT_EQ(posts, 1u);
+    EXPECT_FALSE(event.IsPosted());
+    EXPECT_EQ(event.Wait(0), kTimeout);
+}
+
+TEST(EventSemaphoreTest, OpenAndCreateErrors) {
+    EventSemaphore event;
+    EventSemaphore other;
+    EXPECT_EQ(EventSemaphore::Open("\\SEM32\\NONE", other), kNotFoundObject);
+    ASSERT_EQ(EventSemaphore::Create("\\SEM32\\DUP", false, event), kOk);
+    EXPECT_EQ(EventSemaphore::Create("\\sem32\\dup", false, other), kDuplicateName);
+    EXPECT_EQ(EventSemaphore::Create("\\SEM\\DUP", false, other), kInvalidName);
+    // Event and system semaphores of the same short name are different objects.
+    SystemSemaphore system;
+    EXPECT_EQ(SystemSemaphore::Open("\\SEM\\DUP", system), kNotFoundObject);
+}
+
+// --- fast-safe RAM semaphores ------------------------------------------------
+
+struct alignas(4) SemRecord {
+    FastSafeRamSem sem;
+    std::uint16_t pad;
+};
+
+TEST(FastSafeRamSemTest, OwnerNestsAndOthersAreRefused) {
+    SemRecord record{};
+    InitFastSafeRamSem(&record.sem);
+    EXPECT_EQ(record.sem.cb, 14);
+    ASSERT_EQ(RequestFastSafeRamSem(&record.sem), kOk);
+    ASSERT_EQ(RequestFastSafeRamSem(&record.sem), kOk);
+    EXPECT_EQ(record.sem.nesting, 2);
+    EXPECT_EQ(record.sem.ownerTid, static_cast<std::uint16_t>(ThisThreadId()));
+
+    std::thread other([&] {
+        EXPECT_EQ(ReleaseFastSafeRamSem(&record.sem), kNotOwner);
+        EXPECT_EQ(RequestFastSafeRamSem(&record.sem, 50), kSemaphoreTimeout);
+    });
+    other.join();
+
+    EXPECT_EQ(ReleaseFastSafeRamSem(&record.sem), kOk);
+    EXPECT_EQ(record.sem.nesting, 1);
+    EXPECT_EQ(ReleaseFastSafeRamSem(&record.sem), kOk);
+    EXPECT_EQ(ReleaseFastSafeRamSem(&record.sem), kNotOwner);
+
+    std::thread taker([&] {
+        EXPECT_EQ(RequestFastSafeRamSem(&record.sem, 50), kOk);
+        EXPECT_EQ(ReleaseFastSafeRamSem(&record.sem), kOk);
+    });
+    taker.join();
+}
+
+TEST(FastSafeRamSemTest, BadRecordsAreRefused) {
+    alignas(4) unsigned char raw[32] = {};
+    auto* misaligned = reinterpret_cast<FastSafeRamSem*>(raw + 2);
+    InitFastSafeRamSem(misaligned);
+    EXPECT_EQ(RequestFastSafeRamSem(misaligned), kInvalidParameter);
+    SemRecord record{};
+    EXPECT_EQ(RequestFastSafeRamSem(&record.sem), kInvalidParameter); // cb is 0
+    EXPECT_EQ(RequestFastSafeRamSem(nullptr), kInvalidParameter);
+}
+
+// Two processes with several threads each count under one semaphore in a
+// named block; no increment may be lost.
+TEST(FastSafeRamSemTest, SerialisesThreadsOfTwoProcesses) {
+    SharedMemory memory;
+    ASSERT_EQ(SharedMemory::Create("\\SHAREMEM\\COUNTER", 32, memory), kOk);
+    auto* sem = static_cast<FastSafeRamSem*>(memory.data());
+    InitFastSafeRamSem(sem);
+    auto* counter =
+        reinterpret_cast<volatile std::uint32_t*>(static_cast<char*>(memory.data()) + 16);
+    constexpr std::uint32_t kRounds = 20000;
+    constexpr int kThreads = 3;
+
+    Child child({"fastsem-count", "\\SHAREMEM\\COUNTER", std::to_string(kRounds)});
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+            for (std::uint32_t i = 0; i < kRounds; ++i) {
+                ASSERT_EQ(RequestFastSafeRamSem(sem), kOk);
+                const std::uint32_t value = *counter;
+                if (i % 64 == 0) {
+                    std::this_thread::yield();
+                }
+                *counter = value + 1;
+                ReleaseFastSafeRamSem(sem);
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(child.Wait(), 0);
+    EXPECT_EQ(*counter, kRounds * (kThreads + 1));
+    EXPECT_EQ(sem->semaphore, 0u);
+}
+
+TEST(FastSafeRamSemTest, OwnerThatDiedIsTakenOver) {
+    SharedMemory memory;
+    ASSERT_EQ(SharedMemory::Create("\\SHAREMEM\\ABANDON", 32, memory), kOk);
+    auto* sem = static_cast<FastSafeRamSem*>(memory.data());
+    InitFastSafeRamSem(sem);
+    ASSERT_EQ(RunChild({"fastsem-hold-and-die", "\\SHAREMEM\\ABANDON"}), 0);
+    EXPECT_NE(sem->semaphore, 0u);
+    EXPECT_EQ(RequestFastSafeRamSem(sem, 5000), kSemaphoreOwnerDied);
+    EXPECT_EQ(sem->nesting, 1);
+    EXPECT_EQ(ReleaseFastSafeRamSem(sem), kOk);
+    EXPECT_EQ(RequestFastSafeRamSem(sem, 0), kOk);
+    EXPECT_EQ(ReleaseFastSafeRamSem(sem), kOk);
+}
+
+TEST(IpcNamespaceTest, ComesFromTheEnvironment) {
+    const char* saved = std::getenv("TALVORN_IPC_NAMESPACE");
+    const std::string keep = saved != nullptr ? saved : "";
+    setenv("TALVORN_IPC_NAMESPACE", "ns/with space", 1);
+    EXPECT_EQ(IpcNamespace(), "ns_with_space");
+    unsetenv("TALVORN_IPC_NAMESPACE");
+    EXPECT_EQ(IpcNamespace().rfind("talvorn-", 0), 0u);
+    if (saved != nullptr) {
+        setenv("TALVORN_IPC_NAMESPACE", keep.c_str(), 1);
+    }
+}
+
+} // namespace
