@@ -1,5 +1,10 @@
 #include "browser/core/control_file.h"
 
+#include "browser/core/settings.h"
+#include "platform/codepage.h"
+#include "platform/dosfs.h"
+#include "platform/profile.h"
+
 #include <algorithm>
 
 namespace browser {
@@ -56,7 +61,9 @@ Keyword classify(std::string_view piece) {
     return Keyword::None;
 }
 
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char upperAscii(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // The first two blank-separated words of value.
 void splitTwoWords(std::string_view value, std::string& first, std::string& second) {
@@ -67,8 +74,8 @@ void splitTwoWords(std::string_view value, std::string& first, std::string& seco
             return std::string();
         }
         std::size_t end = value.find(' ', start);
-        std::string result(value.substr(start, end == std::string_view::npos ? value.npos
-                                                                              : end - start));
+        std::string result(
+            value.substr(start, end == std::string_view::npos ? value.npos : end - start));
         value = end == std::string_view::npos ? std::string_view() : value.substr(end);
         return result;
     };
@@ -160,6 +167,105 @@ bool ParseControlText(std::string_view text, ControlFileData& data, std::string&
         rest.remove_prefix(pieceLength + (endsAtLineFeed ? 1 : 0));
     }
     return state.foraServerSeen;
+}
+
+bool FindOnPath(std::string_view name, std::string& result, std::size_t capacity) {
+    std::size_t start = name.find_first_not_of(' ');
+    name = start == std::string_view::npos ? std::string_view() : name.substr(start);
+    if (name.empty() || capacity == 0) {
+        return false;
+    }
+
+    // A name with a drive is taken as it stands.
+    if (name.size() > 1 && name[1] == ':') {
+        if (!platform::PathExists(name)) {
+            return false;
+        }
+        result = platform::ToUpper(name.substr(0, capacity - 1));
+        return true;
+    }
+
+    // A name from the root is searched from the root of the current drive.
+    bool fromRoot = name.front() == '\\';
+    std::string savedDirectory;
+    bool changed = false;
+    if (fromRoot) {
+        if (platform::QueryCurrentDir(0, savedDirectory) == platform::kOk &&
+            platform::ChangeDir("\\") == platform::kOk) {
+            changed = true;
+        }
+        name.remove_prefix(1);
+    }
+
+    std::string found;
+    bool ok = platform::SearchPath("DPATH", name, true, found) == platform::kOk ||
+              platform::SearchPath("PATH", name, false, found) == platform::kOk;
+
+    if (changed) {
+        platform::ChangeDir("\\" + savedDirectory);
+    }
+    if (ok) {
+        result = found.substr(0, capacity - 1);
+    }
+    return ok;
+}
+
+int ReadControlFile(ControlFileData& data, std::string& serverPathOut, std::size_t capacity) {
+    std::string path;
+    if (!FindOnPath(kControlFileName, path, kForaServerPathLength)) {
+        return 0;
+    }
+    platform::File file;
+    if (platform::OpenFile(path, platform::OpenMode{}, file) != platform::kOk) {
+        return 0;
+    }
+    std::string text;
+    char buffer[4096];
+    std::size_t bytesRead = 0;
+    while (file.read(buffer, sizeof buffer, bytesRead) == platform::kOk && bytesRead > 0) {
+        text.append(buffer, bytesRead);
+    }
+    file.close();
+    return ParseControlText(text, data, serverPathOut, capacity) ? 1 : 0;
+}
+
+void ChooseForaServerPath(ControlFileData& data) {
+    // 1. The control file, for every statement.
+    std::string path = data.ForaServerPath;
+    bool fromControlFile = ReadControlFile(data, path, kForaServerPathLength) == 1;
+
+    // 2. The profile's path wins over the control file's.
+    platform::Profile& user = platform::UserProfile();
+    char buffer[kForaServerPathLength + 1] = {};
+    bool fromProfile = user.hasKey(kSettingsApplication, "ForaListPath");
+    if (fromProfile) {
+        user.queryString(kSettingsApplication, "ForaListPath", "", buffer, sizeof buffer);
+        path = buffer;
+    } else {
+        fromControlFile = ReadControlFile(data, path, kForaServerPathLength) == 1;
+    }
+
+    // 3. A path that names no directory stays as it is: opening a forum
+    // through it reports the failure then.
+    if (!fromProfile && !fromControlFile) {
+        path.clear();
+    }
+    data.ForaServerPath = path;
+}
+
+std::string ForumPathFromName(const ControlFileData& data, std::string_view name) {
+    constexpr std::size_t kMaxForumPath = 255;
+    constexpr std::string_view kExtension = ".FOR";
+    // The name keeps room for "\" and the extension; the server path takes
+    // what is left.
+    std::size_t nameRoom = kMaxForumPath - 1 - kExtension.size();
+    name = name.substr(0, std::min(name.size(), nameRoom));
+    std::size_t pathRoom = nameRoom - name.size();
+    std::string path = data.ForaServerPath.substr(0, pathRoom);
+    path += '\\';
+    path.append(name);
+    path.append(kExtension);
+    return path;
 }
 
 ControlFileData& ControlData() {

@@ -12,19 +12,19 @@
 
 namespace browser {
 
-constexpr int kControlLineLength = 254;  // longer lines are read in pieces of this size
+constexpr int kControlLineLength = 254; // longer lines are read in pieces of this size
 constexpr int kForaServerPathLength = 255;
-constexpr int kHostServerSlots = 20;     // size of the host server table
-constexpr int kHostServersUsed = 19;     // entries ever stored in it
-constexpr int kHostServerLength = 49;    // characters kept of one entry
-constexpr int kHostTypeLength = 9;       // characters kept of the host type
+constexpr int kHostServerSlots = 20;  // size of the host server table
+constexpr int kHostServersUsed = 19;  // entries ever stored in it
+constexpr int kHostServerLength = 49; // characters kept of one entry
+constexpr int kHostTypeLength = 9;    // characters kept of the host type
 constexpr const char* kDefaultHostType = "QZ";
 constexpr const char* kControlFileName = "TALVORN.CTL";
 
 struct ControlFileData {
-    std::string ForaServerPath;            // fora server path in force
-    std::string ReplaceOld;                // registered-fora path replacement: old text
-    std::string ReplaceNew;                // ... and the text that replaces it
+    std::string ForaServerPath; // fora server path in force
+    std::string ReplaceOld;     // registered-fora path replacement: old text
+    std::string ReplaceNew;     // ... and the text that replaces it
     std::array<std::string, kHostServerSlots> HostServers;
     int HostServerCount = 0;
     std::string HostType = kDefaultHostType;

@@ -37,6 +37,8 @@ public:
     virtual bool AskYesNo(std::string_view title, std::string_view text, BoxIcon icon) = 0;
     // A menu command posted to this window (e.g. 257 "View another file").
     virtual void PostCommand(int command) = 0;
+    // The note alarm (the caller has checked "Beep on messages").
+    virtual void NoteAlarm() {}
 };
 
 // The browser's string table: the text of id, or an empty view when the id
@@ -74,6 +76,7 @@ public:
     void ShowStringMessage(int id, const char* argument) override;
     bool AskYesNo(std::string_view title, std::string_view text, BoxIcon icon) override;
     void PostCommand(int command) override;
+    void NoteAlarm() override { ++noteAlarms; }
 
     // Answers for the next questions, in order.
     void QueueAnswer(bool yes) { answers.push_back(yes); }
@@ -86,6 +89,7 @@ public:
     std::vector<Question> questions;
     std::vector<int> commands;
     std::deque<bool> answers;
+    int noteAlarms = 0;
 
     // The last message line text, or "" when none was shown.
     std::string LastMessage() const { return messages.empty() ? std::string() : messages.back(); }
@@ -102,6 +106,10 @@ public:
     bool AskYesNo(std::string_view, std::string_view, BoxIcon) override { return false; }
     void PostCommand(int) override {}
 };
+
+// Puts text in the window's message line (empty clears it) and remembers it
+// in MessageText.
+void ShowMessage(BrowserWindowData& window, std::string_view text);
 
 // The sink of a window: its Ui, or one that drops everything when it has none.
 UiSink& UiOf(const BrowserWindowData& window);
