@@ -1,0 +1,287 @@
+// The relay entry against a terminal that runs on a thread of the test.
+
+#include "platform/ipc.h"
+#include "relay/hllinfo.h"
+#include "relay/relayh32.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Entry = std::uint16_t(std::uint16_t*, char*, std::int16_t*, std::int16_t*);
+
+std::uint16_t CallHllapi32(std::uint16_t* f, char* d, std::int16_t* l, std::int16_t* r) {
+    return static_cast<std::uint16_t>(HLLAPI32(f, d, l, r));
+}
+
+struct NamedEntry {
+    const char* name;
+    Entry* entry;
+};
+const std::array<NamedEntry, 4> kEntries{
+    {{"HLLAPI", HLLAPI}, {"HLLC", HLLC}, {"CLIM", CLIM}, {"HLLAPI32", CallHllapi32}}};
+
+// What the terminal saw of one request.
+struct Seen {
+    std::uint16_t apifunc = 0;
+    std::int16_t apilen = 0;
+    std::int16_t apiret = 0;
+    std::vector<unsigned char> buffer; // the whole 65 535 bytes
+};
+
+// A terminal program on a thread: owns the three objects, answers each
+// request through `answer`.
+class FakeTerminal {
+public:
+    using Answer = std::function<void(relay::HllInfoView&)>;
+
+    explicit FakeTerminal(Answer answer, bool answerRequests = true)
+        : answer_(std::move(answer)), answerRequests_(answerRequests) {
+        EXPECT_EQ(platform::SharedMemory::Create(relay::SharedName1, relay::kHllInfoSize, block_),
+                  platform::kOk);
+        EXPECT_EQ(platform::EventSemaphore::Create(relay::SemName1, false, request_),
+                  platform::kOk);
+        EXPECT_EQ(platform::EventSemaphore::Create(relay::SemName2, false, answerSem_),
+                  platform::kOk);
+        EXPECT_EQ(platform::SystemSemaphore::Create(relay::kTerminalAliveName, alive_),
+                  platform::kOk);
+        alive_.Set();
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~FakeTerminal() { stop(); }
+
+    // Ends the terminal: its objects go away, as when the program ends.
+    void stop() {
+        if (!thread_.joinable()) {
+            return;
+        }
+        stopping_ = true;
+        request_.Post();
+        thread_.join();
+        alive_.Clear();
+        alive_.Close();
+        request_.Close();
+        answerSem_.Close();
+        block_.Close();
+    }
+
+    std::vector<Seen> seen() {
+        std::lock_guard<std::mutex> guard(lock_);
+        return seen_;
+    }
+    std::atomic<int> requests{0};
+
+private:
+    void serve() {
+        for (;;) {
+            request_.Wait(platform::kWaitForever);
+            request_.Reset();
+            if (stopping_) {
+                return;
+            }
+            relay::HllInfoView view{static_cast<unsigned char*>(block_.data())};
+            Seen s{view.apifunc(), view.apilen(), view.apiret(),
+                   std::vector<unsigned char>(view.buffer(), view.buffer() + relay::kBufferSize)};
+            {
+                std::lock_guard<std::mutex> guard(lock_);
+                seen_.push_back(std::move(s));
+            }
+            ++requests;
+            if (!answerRequests_) {
+                continue;
+            }
+            answer_(view);
+            answerSem_.Post();
+        }
+    }
+
+    Answer answer_;
+    bool answerRequests_;
+    platform::SharedMemory block_;
+    platform::EventSemaphore request_;
+    platform::EventSemaphore answerSem_;
+    platform::SystemSemaphore alive_;
+    std::thread thread_;
+    std::atomic<bool> stopping_{false};
+    std::mutex lock_;
+    std::vector<Seen> seen_;
+};
+
+std::vector<char> Pattern(std::size_t size) {
+    std::vector<char> data(size);
+    for (std::size_t i = 0; i < size; ++i) {
+        data[i] = static_cast<char>('A' + i % 23);
+    }
+    return data;
+}
+
+bool BlockIsZero() {
+    platform::SharedMemory block;
+    EXPECT_EQ(platform::SharedMemory::Open(relay::SharedName1, block), platform::kOk);
+    auto* p = static_cast<const unsigned char*>(block.data());
+    return std::all_of(p, p + relay::kHllInfoSize, [](unsigned char c) { return c == 0; });
+}
+
+TEST(RelayTest, WithoutTerminalEveryEntryReturnsFiveAndLeavesDataAlone) {
+    for (const auto& e : kEntries) {
+        SCOPED_TRACE(e.name);
+        std::vector<char> data = Pattern(relay::kDataBytes);
+        const std::vector<char> before = data;
+        std::uint16_t function = 8;
+        std::int16_t length = 1024;
+        std::int16_t rc = 1;
+        EXPECT_EQ(e.entry(&function, data.data(), &length, &rc), 5);
+        EXPECT_EQ(rc, 5);
+        EXPECT_EQ(length, 1024);
+        EXPECT_EQ(function, 8);
+        EXPECT_EQ(data, before);
+    }
+}
+
+TEST(RelayTest, CarriesExactly1920BytesBothWaysWhateverTheLength) {
+    FakeTerminal terminal([](relay::HllInfoView& v) {
+        v.buffer()[0] = '#';
+        v.buffer()[relay::kDataBytes - 1] = '$';
+        v.buffer()[relay::kDataBytes] = '!'; // beyond what goes back
+        v.setApilen(77);
+        v.setApiret(3);
+    });
+    std::vector<char> data = Pattern(relay::kDataBytes + 100);
+    const std::vector<char> before = data;
+    std::uint16_t function = 3;
+    std::int16_t length = 5;
+    std::int16_t rc = 0;
+    EXPECT_EQ(HLLAPI(&function, data.data(), &length, &rc), 0);
+    EXPECT_EQ(rc, 3);
+    EXPECT_EQ(length, 77);
+
+    auto seen = terminal.seen();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].apifunc, 3);
+    EXPECT_EQ(seen[0].apilen, 5);
+    EXPECT_EQ(seen[0].apiret, 0);
+    // The terminal saw the caller's first 1 920 bytes and zeros after them.
+    EXPECT_TRUE(
+        std::equal(before.begin(), before.begin() + relay::kDataBytes, seen[0].buffer.begin()));
+    EXPECT_TRUE(std::all_of(seen[0].buffer.begin() + relay::kDataBytes, seen[0].buffer.end(),
+                            [](unsigned char c) { return c == 0; }));
+    // Back came 1 920 bytes: the two changed ones, the rest as they went in,
+    // nothing beyond.
+    EXPECT_EQ(data[0], '#');
+    EXPECT_EQ(data[relay::kDataBytes - 1], '$');
+    EXPECT_TRUE(
+        std::equal(data.begin() + 1, data.begin() + relay::kDataBytes - 1, before.begin() + 1));
+    EXPECT_TRUE(std::equal(data.begin() + relay::kDataBytes, data.end(),
+                           before.begin() + relay::kDataBytes));
+}
+
+TEST(RelayTest, BlockIsZeroAfterEveryCall) {
+    FakeTerminal terminal([](relay::HllInfoView& v) {
+        std::memset(v.buffer(), 'x', relay::kBufferSize);
+        v.setApiret(-1);
+        v.setApilen(-1);
+    });
+    std::vector<char> data = Pattern(relay::kDataBytes);
+    std::uint16_t function = 10;
+    std::int16_t length = 3840;
+    std::int16_t rc = 0;
+    HLLAPI(&function, data.data(), &length, &rc);
+    EXPECT_EQ(rc, -1);
+    EXPECT_TRUE(BlockIsZero());
+}
+
+TEST(RelayTest, FunctionNumberIsNeverWritten) {
+    FakeTerminal terminal([](relay::HllInfoView& v) { v.setApifunc(999); });
+    for (const auto& e : kEntries) {
+        SCOPED_TRACE(e.name);
+        std::vector<char> data = Pattern(relay::kDataBytes);
+        std::uint16_t function = 6;
+        std::int16_t length = 4;
+        std::int16_t rc = 0;
+        e.entry(&function, data.data(), &length, &rc);
+        EXPECT_EQ(function, 6);
+    }
+}
+
+TEST(RelayTest, AllFourEntriesGiveTheSameResults) {
+    FakeTerminal terminal([](relay::HllInfoView& v) {
+        // Answer depends on the request, so the same values give the same answer.
+        v.setApiret(static_cast<std::int16_t>(v.apifunc() + v.apiret()));
+        v.setApilen(static_cast<std::int16_t>(v.apilen() * 2));
+        for (std::size_t i = 0; i < 10; ++i) {
+            v.buffer()[i] = static_cast<unsigned char>(v.buffer()[i] + 1);
+        }
+    });
+    std::vector<std::vector<char>> datas;
+    std::vector<std::int16_t> lengths;
+    std::vector<std::int16_t> rcs;
+    std::vector<std::uint16_t> statuses;
+    for (const auto& e : kEntries) {
+        std::vector<char> data = Pattern(relay::kDataBytes);
+        std::uint16_t function = 8;
+        std::int16_t length = 1024;
+        std::int16_t rc = 1;
+        statuses.push_back(e.entry(&function, data.data(), &length, &rc));
+        datas.push_back(data);
+        lengths.push_back(length);
+        rcs.push_back(rc);
+    }
+    for (std::size_t i = 1; i < kEntries.size(); ++i) {
+        SCOPED_TRACE(kEntries[i].name);
+        EXPECT_EQ(datas[i], datas[0]);
+        EXPECT_EQ(lengths[i], 2048);
+        EXPECT_EQ(rcs[i], 9);
+        EXPECT_EQ(statuses[i], statuses[0]);
+    }
+    EXPECT_EQ(terminal.requests.load(), 4);
+}
+
+TEST(RelayTest, TerminalStartedAfterAFailedCallIsFoundByTheNextCall) {
+    std::vector<char> data = Pattern(relay::kDataBytes);
+    std::uint16_t function = 2;
+    std::int16_t length = 0;
+    std::int16_t rc = 0;
+    HLLAPI(&function, data.data(), &length, &rc);
+    EXPECT_EQ(rc, 5);
+    {
+        FakeTerminal terminal([](relay::HllInfoView& v) { v.setApiret(1); });
+        HLLAPI(&function, data.data(), &length, &rc);
+        EXPECT_EQ(rc, 1);
+    }
+    HLLAPI(&function, data.data(), &length, &rc);
+    EXPECT_EQ(rc, 5);
+}
+
+TEST(RelayTest, TerminalEndingWhileACallWaitsEndsTheCallWithFive) {
+    auto terminal = std::make_unique<FakeTerminal>([](relay::HllInfoView&) {}, false);
+    std::thread stopper([&] {
+        while (terminal->requests.load() == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        terminal->stop();
+    });
+    std::vector<char> data = Pattern(relay::kDataBytes);
+    const std::vector<char> before = data;
+    std::uint16_t function = 91;
+    std::int16_t length = 40;
+    std::int16_t rc = 0;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(HLLAPI(&function, data.data(), &length, &rc), 5);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    stopper.join();
+    EXPECT_EQ(rc, 5);
+    EXPECT_EQ(length, 40);
+    EXPECT_EQ(data, before);
+    EXPECT_LT(waited, std::chrono::seconds(3));
+}
+
+} // namespace
