@@ -241,7 +241,7 @@ public:
 
     // Reads up to size bytes; bytesRead 0 at the end of the file.
     Rc read(void* buffer, std::size_t size, std::size_t& bytesRead);
-    // Writes all size bytes or fails (kHandleDiskFull when the disk is full).
+    // Writes all size bytes or fails (kDiskFull when the disk is full).
     Rc write(const void* buffer, std::size_t size, std::size_t& bytesWritten);
     Rc seek(std::int64_t offset, SeekOrigin origin, std::uint64_t& newPosition);
     Rc seek(std::int64_t offset, SeekOrigin origin);
