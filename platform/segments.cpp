@@ -179,6 +179,14 @@ bool AddHolder(Entry& entry, const ProcessStamp& stamp) {
     return true;
 }
 
+void DropDeadHolders(Entry& entry) {
+    for (auto& holder : entry.holders) {
+        if (holder.pid != 0 && !IsAlive(holder)) {
+            holder = {};
+        }
+    }
+}
+
 bool HasHolders(const Entry& entry) {
     for (const auto& holder : entry.holders) {
         if (holder.pid != 0) {
@@ -362,6 +370,8 @@ Rc FreeSegment(SegmentHandle handle) {
     entry->holders[HolderSlot(*entry, ThisProcessId())] = {};
     g_local.access[handle].store(0, std::memory_order_release);
     UnmapSlot(handle);
+    // Processes that ended while holding it no longer keep it alive.
+    DropDeadHolders(*entry);
     if (!HasHolders(*entry)) {
         ReleaseEntry(*entry, handle);
     }
@@ -474,11 +484,7 @@ void ReclaimDeadSegments() {
         if (entry.state != static_cast<std::uint32_t>(EntryState::Used)) {
             continue;
         }
-        for (auto& holder : entry.holders) {
-            if (holder.pid != 0 && !IsAlive(holder)) {
-                holder = {};
-            }
-        }
+        DropDeadHolders(entry);
         if (!HasHolders(entry)) {
             ReleaseEntry(entry, static_cast<SegmentHandle>(handle));
         }

@@ -18,6 +18,8 @@ using namespace platform;
 
 namespace {
 
+int SegmentWrite(std::uint32_t address, const char* text);
+
 void SleepMs(long ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
@@ -151,6 +153,19 @@ int SegmentRead(std::uint32_t address, const char* expected, bool askFirst) {
     return std::strcmp(text, expected) == 0 ? 0 : 103;
 }
 
+// Waits until the starter posts `eventName` (it gives the segment first),
+// then writes `text` at the address without asking for the segment.
+int SegmentWaitWrite(const char* eventName, std::uint32_t address, const char* text) {
+    EventSemaphore event;
+    if (const Rc rc = EventSemaphore::Open(eventName, event); rc != kOk) {
+        return rc;
+    }
+    if (const Rc rc = event.Wait(10000); rc != kOk) {
+        return rc;
+    }
+    return SegmentWrite(address, text);
+}
+
 int SegmentWrite(std::uint32_t address, const char* text) {
     char* target = static_cast<char*>(SegmentPointer(address));
     if (target == nullptr) {
@@ -215,6 +230,9 @@ int main(int argc, char** argv) {
     }
     if (command == "segment-write") {
         return SegmentWrite(Number(arg(2)), arg(3));
+    }
+    if (command == "segment-wait-write") {
+        return SegmentWaitWrite(arg(2), Number(arg(3)), arg(4));
     }
     if (command == "segment-get") {
         return GetSegment(static_cast<SegmentHandle>(Number(arg(2))));
