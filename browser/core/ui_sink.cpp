@@ -131,6 +131,11 @@ void RecordingUiSink::Clear() {
     answers.clear();
 }
 
+void ShowMessage(BrowserWindowData& window, std::string_view text) {
+    window.MessageText = std::string(text);
+    UiOf(window).ShowMessage(text);
+}
+
 UiSink& UiOf(const BrowserWindowData& window) {
     return window.Ui != nullptr ? *window.Ui : nullSink;
 }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace browser {
@@ -200,6 +201,7 @@ struct BrowserWindowData {
     int SubjectsValid = 0;
     int SubjectsBusy = 0;
     int MessageShown = 1;
+    std::string MessageText; // what the core last put in the message line
 
     std::atomic<int> StopSem{0};
     std::atomic<int> AnalysisState{kAnalysisIdle};

@@ -1,0 +1,46 @@
+#pragma once
+// The view arithmetic of a browse window: the range of TopLine, the page, the
+// horizontal range, the status field text and the frame title.  The window
+// program sets its scroll bars and controls from what these compute.
+
+#include "browser/core/window_data.h"
+
+#include <string>
+
+namespace browser {
+
+// Whole lines in the client area: ClientHeight / LineHeight (0 without a font).
+int PageLines(const BrowserWindowData& window);
+
+struct ScrollUpdate {
+    bool horizontalChanged = false; // HorzRange or HorzPos changed: set the horizontal bar
+    bool verticalChanged = false;   // TopMin, TopMax or TopLine changed: set the vertical bar
+    int page = 0;
+    bool homeEnabled = false; // the home button is enabled
+};
+
+// HorzRange and HorzPos; TopMin and TopMax (the shown append in one-append
+// view, the loaded lines otherwise) with TopLine clamped into them; the
+// status field text (shown through the window's UI).
+ScrollUpdate UpdateScrollAndStatus(BrowserWindowData& window);
+
+// "Line %6d (of %6d)" while the worker still reads, "Line %6d of %6d" after,
+// "No File Loaded" without lines.
+std::string StatusText(const BrowserWindowData& window);
+
+// The frame title: "Talvorna" when minimised or without a file; in
+// one-append view "<file> from <conference> conference" (or "Browsing <file>
+// by Appends" without a directory); otherwise "Browsing <path>".
+std::string TitleText(const BrowserWindowData& window, bool minimised);
+
+enum class ScrollAction { LineUp, LineDown, PageUp, PageDown, Thumb };
+
+// The step of a vertical scroll, clamped so that TopLine stays in
+// TopMin .. TopMax (0: nothing to do).  thumb is the target line for Thumb.
+int VerticalScrollStep(const BrowserWindowData& window, ScrollAction action, int thumb = 0);
+
+// The step of a horizontal scroll in pixels (line: one character, page:
+// eight), clamped to 0 .. HorzRange.  thumb is the target pixel for Thumb.
+int HorizontalScrollStep(const BrowserWindowData& window, ScrollAction action, int thumb = 0);
+
+} // namespace browser
