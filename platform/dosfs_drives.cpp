@@ -16,7 +16,6 @@ namespace dosfs {
 namespace {
 
 constexpr int kDriveC = 3;
-constexpr int kDriveZ = 26;
 constexpr char kDrivesVariable[] = "TALVORN_DRIVES";
 constexpr char kDrivesFileName[] = "drives.conf";
 
