@@ -140,6 +140,7 @@ std::string entryClass(Window window) {
 WireEntry wireEntryOf(Window window) {
     WireEntry entry;
     entry.window = window;
+    entry.client = frameControl(window, frameid::Client);
     entry.text = toWire(windowText(window));
     entry.windowClass = toWire(entryClass(window));
     Rect frame = windowRect(window);
@@ -155,6 +156,7 @@ WireEntry wireEntryOf(Window window) {
 DesktopWindow desktopWindowOf(std::uint32_t process, const WireEntry& entry) {
     DesktopWindow result;
     result.id = DesktopWindowId{process, entry.window};
+    result.client = entry.client;
     result.text = fromWire(entry.text);
     result.windowClass = fromWire(entry.windowClass);
     result.frame = Rect{entry.left, entry.bottom, entry.right, entry.top};
@@ -331,16 +333,16 @@ RegistryResult queryString(DesktopWindowId id, const char* method, std::string& 
 
 QDBusArgument& operator<<(QDBusArgument& argument, const WireEntry& entry) {
     argument.beginStructure();
-    argument << entry.window << entry.text << entry.windowClass << entry.left << entry.bottom
-             << entry.right << entry.top << entry.visible << entry.minimised;
+    argument << entry.window << entry.client << entry.text << entry.windowClass << entry.left
+             << entry.bottom << entry.right << entry.top << entry.visible << entry.minimised;
     argument.endStructure();
     return argument;
 }
 
 const QDBusArgument& operator>>(const QDBusArgument& argument, WireEntry& entry) {
     argument.beginStructure();
-    argument >> entry.window >> entry.text >> entry.windowClass >> entry.left >> entry.bottom >>
-        entry.right >> entry.top >> entry.visible >> entry.minimised;
+    argument >> entry.window >> entry.client >> entry.text >> entry.windowClass >> entry.left >>
+        entry.bottom >> entry.right >> entry.top >> entry.visible >> entry.minimised;
     argument.endStructure();
     return argument;
 }

@@ -39,9 +39,10 @@ struct DesktopWindowId {
 
 struct DesktopWindow {
     DesktopWindowId id;
-    std::string text;        // window text, in the process code page
-    std::string windowClass; // class name of the window, or of its client for a frame
-    Rect frame;              // on the screen, origin lower left
+    Window client = kNoWindow; // a frame's client window (same process), or kNoWindow
+    std::string text;          // window text, in the process code page
+    std::string windowClass;   // class name of the window, or of its client for a frame
+    Rect frame;                // on the screen, origin lower left
     bool visible = false;
     bool minimised = false;
 };

@@ -14,9 +14,10 @@ namespace winsys::registry_detail {
 inline constexpr const char* kObjectPath = "/org/talvorn/Desktop";
 inline constexpr const char* kInterface = "org.talvorn.Desktop1";
 
-// One window as ListWindows hands it over: (u s s i i i i b b).
+// One window as ListWindows hands it over: (u u s s i i i i b b).
 struct WireEntry {
     quint32 window = 0;
+    quint32 client = 0;
     QString text;
     QString windowClass;
     qint32 left = 0;
