@@ -111,17 +111,18 @@ inline constexpr int kPrintTimeoutMs = 120 * 1000; // longest wait for the print
 
 // Prints a file (a DOS path) to a port "LPT1".."LPT4" (any case, an optional
 // trailing ':').  Returns the print command's exit code (0 printed);
-// kInvalidParameter for another port, kFileNotFound when the file does not
-// exist, kFileNotFound when the print command is missing, kTimeout when it
-// does not end within kPrintTimeoutMs.
+// kInvalidParameter for another port or a stored destination the print
+// command could misread, kFileNotFound when the file does not exist or when the print command is
+// missing, kTimeout when it does not end within kPrintTimeoutMs.
 Rc PrintFile(std::string_view port, std::string_view dosFile);
 
 // The destination a port prints to; empty for the default destination.
 std::string PrinterDestination(std::string_view port);
 
-// Sets (or, with an empty name, clears) the destination of a port in the
-// devices settings.  kInvalidParameter for an unknown port or a name that
-// is empty after trimming or contains blanks or control characters.
+// Sets the destination of a port in the devices settings; a name that is
+// empty after trimming clears it.  kInvalidParameter for an unknown port or
+// a name the print command could misread (blanks, control characters, '/',
+// '#', a leading '-').
 Rc SetPrinterDestination(std::string_view port, std::string_view destination);
 
 // The argument vector PRINT runs for a port and a host file ("lp", "-d",
