@@ -239,7 +239,9 @@ public:
 
     bool isOpen() const { return descriptor_ >= 0; }
 
-    // Reads up to size bytes; bytesRead 0 at the end of the file.
+    // Reads up to size bytes; bytesRead 0 at the end of the file.  A file
+    // opened for writing only cannot be read (kAccessDenied), and one opened
+    // for reading only cannot be written or resized.
     Rc read(void* buffer, std::size_t size, std::size_t& bytesRead);
     // Writes all size bytes or fails (kDiskFull when the disk is full).
     Rc write(const void* buffer, std::size_t size, std::size_t& bytesWritten);
@@ -256,8 +258,9 @@ public:
 
 private:
     friend Rc OpenFile(std::string_view dosPath, const OpenMode& mode, File& file);
-    explicit File(int descriptor) : descriptor_(descriptor) {}
+    File(int descriptor, OpenAccess access) : descriptor_(descriptor), access_(access) {}
     int descriptor_ = -1;
+    OpenAccess access_ = OpenAccess::Read;
 };
 
 // Opens a file.  A conflicting share mode is kSharingViolation (32);

@@ -328,12 +328,14 @@ File::~File() {
     close();
 }
 
-File::File(File&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
+File::File(File&& other) noexcept
+    : descriptor_(std::exchange(other.descriptor_, -1)), access_(other.access_) {}
 
 File& File::operator=(File&& other) noexcept {
     if (this != &other) {
         close();
         descriptor_ = std::exchange(other.descriptor_, -1);
+        access_ = other.access_;
     }
     return *this;
 }
@@ -342,6 +344,9 @@ Rc File::read(void* buffer, std::size_t size, std::size_t& bytesRead) {
     bytesRead = 0;
     if (descriptor_ < 0) {
         return kInvalidHandle;
+    }
+    if (!dosfs::WantsRead(access_)) {
+        return kAccessDenied;
     }
     while (true) {
         const ssize_t got = ::read(descriptor_, buffer, size);
@@ -359,6 +364,9 @@ Rc File::write(const void* buffer, std::size_t size, std::size_t& bytesWritten) 
     bytesWritten = 0;
     if (descriptor_ < 0) {
         return kInvalidHandle;
+    }
+    if (!dosfs::WantsWrite(access_)) {
+        return kAccessDenied;
     }
     const char* bytes = static_cast<const char*>(buffer);
     while (bytesWritten < size) {
@@ -399,6 +407,9 @@ Rc File::seek(std::int64_t offset, SeekOrigin origin) {
 Rc File::setSize(std::uint64_t size) {
     if (descriptor_ < 0) {
         return kInvalidHandle;
+    }
+    if (!dosfs::WantsWrite(access_)) {
+        return kAccessDenied;
     }
     if (::ftruncate(descriptor_, static_cast<off_t>(size)) != 0) {
         return errno == EINVAL || errno == EBADF ? kAccessDenied : RcFromErrno(errno);
@@ -472,7 +483,7 @@ Rc OpenFile(std::string_view dosPath, const OpenMode& mode, File& file) {
     if (descriptor < 0) {
         return dosfs::OpenErrno(errno);
     }
-    File opened(descriptor);
+    File opened(descriptor, mode.access);
     rc = dosfs::EnterShare(descriptor, mode.access, mode.share);
     if (rc != kOk) {
         return rc;

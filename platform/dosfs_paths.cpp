@@ -1,6 +1,7 @@
 // DOS paths: qualification, case-insensitive lookup on the host, host paths
 // back to DOS paths, module and path searches, wildcards.
 
+#include "platform/codepage.h"
 #include "platform/dosfs.h"
 #include "platform/dosfs_internal.h"
 
@@ -56,16 +57,6 @@ bool IsForbiddenInPath(unsigned char c) {
 
 bool HasWildcard(std::string_view name) {
     return name.find_first_of("*?") != std::string_view::npos;
-}
-
-// A host name that can be written as one component of a DOS path.
-bool IsDosWritableName(std::string_view hostName) {
-    for (unsigned char c : hostName) {
-        if (IsForbiddenInPath(c) || c == '\\' || c == ':' || c == '*' || c == '?') {
-            return false;
-        }
-    }
-    return true;
 }
 
 bool LstatOk(const std::string& hostPath, struct stat& status) {
@@ -225,16 +216,86 @@ Rc CopyOut(const std::string& text, char* buffer, std::size_t size) {
     return kOk;
 }
 
-// Glob match with '*' and '?', ignoring case.
+// Splits the text after the drive at its separators, never inside a
+// double-byte character (whose second byte may have the code of "\").
+Rc SplitDosComponents(std::string_view text, std::vector<std::string>& parts) {
+    const int codePage = ProcessCodePage();
+    std::string current;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (i + 1 < text.size() && IsLeadByte(c, codePage)) {
+            current += text.substr(i, 2);
+            ++i;
+            continue;
+        }
+        if (IsForbiddenInPath(c) || c == ':') {
+            return kInvalidName;
+        }
+        if (IsSeparator(text[i])) {
+            parts.push_back(std::move(current));
+            current.clear();
+            continue;
+        }
+        current += text[i];
+    }
+    parts.push_back(std::move(current));
+    return kOk;
+}
+
+// The upper-case form of a DOS name in the process code page, second bytes
+// of double-byte characters left alone.
+std::string FoldName(std::string_view name) {
+    const int codePage = ProcessCodePage();
+    const unsigned char* upper = UpperCaseTable(codePage);
+    std::string folded;
+    folded.reserve(name.size());
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (i + 1 < name.size() && IsLeadByte(c, codePage)) {
+            folded += name.substr(i, 2);
+            ++i;
+            continue;
+        }
+        folded += static_cast<char>(upper[c]);
+    }
+    return folded;
+}
+
+// A name that can be written as one component of a DOS path.
+bool IsDosWritableName(std::string_view dosName) {
+    const int codePage = ProcessCodePage();
+    for (std::size_t i = 0; i < dosName.size(); ++i) {
+        const auto c = static_cast<unsigned char>(dosName[i]);
+        if (i + 1 < dosName.size() && IsLeadByte(c, codePage)) {
+            ++i;
+            continue;
+        }
+        if (IsForbiddenInPath(c) || c == '\\' || c == ':' || c == '*' || c == '?') {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IsAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Host names are UTF-8 where the code page converts both ways; with a
+// double-byte code page the bytes are kept as they are.
+bool ConvertsNames() {
+    return ProcessCodePage() != kCodePage932;
+}
+
+// Glob match with '*' and '?' of two folded texts.
 bool Glob(std::string_view pattern, std::string_view name) {
     std::size_t p = 0;
     std::size_t n = 0;
     std::size_t starPattern = std::string_view::npos;
     std::size_t starName = 0;
     while (n < name.size()) {
-        if (p < pattern.size() &&
-            (pattern[p] == '?' || FoldCase(static_cast<unsigned char>(pattern[p])) ==
-                                      FoldCase(static_cast<unsigned char>(name[n])))) {
+        if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
             ++p;
             ++n;
         } else if (p < pattern.size() && pattern[p] == '*') {
@@ -279,15 +340,22 @@ std::string EditPart(std::string_view source, std::string_view pattern) {
 } // namespace
 
 std::string HostNameOf(std::string_view dosName) {
-    return std::string(dosName);
+    if (IsAscii(dosName) || !ConvertsNames()) {
+        return std::string(dosName);
+    }
+    return ToUtf8(dosName);
 }
 
 std::string DosNameOf(std::string_view hostName) {
-    return std::string(hostName);
+    if (IsAscii(hostName) || !ConvertsNames()) {
+        return std::string(hostName);
+    }
+    return FromUtf8(hostName);
 }
 
 bool SameNameIgnoringCase(std::string_view dosName, std::string_view hostName) {
-    return EqualIgnoringCase(dosName, DosNameOf(hostName));
+    // A converted name is never longer than its UTF-8 form.
+    return dosName.size() <= hostName.size() && FoldName(dosName) == FoldName(DosNameOf(hostName));
 }
 
 std::string JoinHost(const std::string& directory, const std::string& name) {
@@ -323,11 +391,6 @@ Rc ParseDosPath(std::string_view text, DosPath& path) {
     if (text.empty()) {
         return kPathNotFound;
     }
-    for (unsigned char c : text) {
-        if (IsForbiddenInPath(c)) {
-            return kInvalidName;
-        }
-    }
     path.drive = CurrentDrive();
     std::string_view rest = text;
     if (text.size() >= 2 && text[1] == ':') {
@@ -337,8 +400,10 @@ Rc ParseDosPath(std::string_view text, DosPath& path) {
         }
         rest = text.substr(2);
     }
-    if (rest.find(':') != std::string_view::npos) {
-        return kInvalidName;
+    std::vector<std::string> parts;
+    const Rc rc = SplitDosComponents(rest, parts);
+    if (rc != kOk) {
+        return rc;
     }
     if (rest.size() >= 2 && IsSeparator(rest[0]) && IsSeparator(rest[1]) &&
         rest.data() == text.data()) {
@@ -347,14 +412,7 @@ Rc ParseDosPath(std::string_view text, DosPath& path) {
     if (rest.empty() || !IsSeparator(rest[0])) {
         path.components = CurrentDirComponents(path.drive);
     }
-    std::size_t start = 0;
-    while (start < rest.size()) {
-        std::size_t end = start;
-        while (end < rest.size() && !IsSeparator(rest[end])) {
-            ++end;
-        }
-        std::string component(rest.substr(start, end - start));
-        start = end + 1;
+    for (auto& component : parts) {
         if (component.empty() || component == ".") {
             continue;
         }
@@ -510,10 +568,11 @@ Rc DosPathFromHost(std::string_view hostPath, std::string& dosPath) {
     }
     dosfs::DosPath path{drive, {}};
     for (const auto& name : rest) {
-        if (!dosfs::IsDosWritableName(name)) {
+        std::string dosName = dosfs::DosNameOf(name);
+        if (!dosfs::IsDosWritableName(dosName)) {
             return kInvalidName;
         }
-        path.components.push_back(dosfs::DosNameOf(name));
+        path.components.push_back(std::move(dosName));
     }
     dosPath = dosfs::FormatDosPath(path);
     return kOk;
@@ -673,14 +732,20 @@ bool MatchesPattern(std::string_view pattern, std::string_view name) {
     if (pattern.empty()) {
         return false;
     }
-    if (pattern == "*.*" || pattern == "*" || dosfs::Glob(pattern, name)) {
+    if (pattern == "*.*" || pattern == "*") {
+        return true;
+    }
+    const std::string foldedPattern = dosfs::FoldName(pattern);
+    const std::string foldedName = dosfs::FoldName(name);
+    if (dosfs::Glob(foldedPattern, foldedName)) {
         return true;
     }
     const bool nameHasDot = name.find('.') != std::string_view::npos;
     // "FORUM.*" also matches FORUM, and "FORUM." matches only names without an extension.
     if (!nameHasDot && pattern.size() >= 2 && (pattern.ends_with(".*") || pattern.back() == '.')) {
         const auto cut = pattern.back() == '.' ? 1 : 2;
-        return dosfs::Glob(pattern.substr(0, pattern.size() - cut), name);
+        return dosfs::Glob(std::string_view(foldedPattern).substr(0, foldedPattern.size() - cut),
+                           foldedName);
     }
     return false;
 }

@@ -97,13 +97,21 @@ TEST_F(FileIoTest, OpenActionsAndRefusals) {
     EXPECT_EQ(read(c() / "Forum.For"), "");
 }
 
-TEST_F(FileIoTest, ReadOnlyOpenCannotWrite) {
+TEST_F(FileIoTest, AccessOfTheOpenIsEnforced) {
     write(c() / "a.txt", "abc");
     File file;
     ASSERT_EQ(OpenFile("C:\\A.TXT", Mode(OpenAccess::Read, ShareMode::DenyNone), file), kOk);
     std::size_t written = 0;
     EXPECT_EQ(file.write("x", 1, written), kAccessDenied);
+    EXPECT_EQ(file.setSize(0), kAccessDenied);
     EXPECT_EQ(read(c() / "a.txt"), "abc");
+    ASSERT_EQ(OpenFile("C:\\A.TXT", Mode(OpenAccess::Write, ShareMode::DenyNone), file), kOk);
+    char buffer[4];
+    std::size_t got = 0;
+    EXPECT_EQ(file.read(buffer, sizeof buffer, got), kAccessDenied);
+    EXPECT_EQ(file.write("x", 1, written), kOk);
+    file.close();
+    EXPECT_EQ(read(c() / "a.txt"), "xbc");
 }
 
 TEST_F(FileIoTest, FileHandlesMoveAndCloseOnDestruction) {

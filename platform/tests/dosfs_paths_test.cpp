@@ -3,6 +3,7 @@
 
 #include "dosfs_fixture.h"
 
+#include "platform/codepage.h"
 #include "platform/dosfs.h"
 
 #include <sys/stat.h>
@@ -229,6 +230,34 @@ TEST_F(LookupTest, NewFileInMixedCaseDirectoryKeepsItsGivenCase) {
     ASSERT_EQ(MakeDir("C:\\APPENDS\\Posted"), kOk);
     EXPECT_TRUE(fs::is_directory(c() / "Appends/Posted"));
     EXPECT_EQ(std::distance(fs::directory_iterator(c()), fs::directory_iterator()), 1);
+}
+
+TEST_F(LookupTest, CodePageNamesMeetUtf8HostNames) {
+    SetProcessCodePage(kCodePage850);
+    write(c() / "M\u00fcll.For", "x"); // u with diaeresis
+    std::string host;
+    ASSERT_EQ(HostPath("C:\\M\x9aLL.FOR", host), kOk); // 0x9A: upper-case U with diaeresis
+    EXPECT_EQ(host, (c() / "M\u00fcll.For").string());
+    ASSERT_EQ(HostPath("C:\\NEU\x81.TXT", host), kOk); // 0x81: u with diaeresis
+    EXPECT_EQ(host, (c() / "NEU\u00fc.TXT").string());
+    std::string dos;
+    ASSERT_EQ(DosPathFromHost((c() / "M\u00fcll.For").string(), dos), kOk);
+    EXPECT_EQ(dos, "C:\\M\x81ll.For");
+    write(c() / "\u65e5.txt", "x"); // a character code page 850 lacks
+    EXPECT_EQ(DosPathFromHost((c() / "\u65e5.txt").string(), dos), kInvalidName);
+}
+
+TEST_F(LookupTest, DoubleByteNamesAreNotSplitAtTheirSecondByte) {
+    SetProcessCodePage(kCodePage932);
+    const std::string name = "\x95\x5c.TXT"; // second byte has the code of a backslash
+    std::string full;
+    ASSERT_EQ(QualifyPath("C:\\" + name, full), kOk);
+    EXPECT_EQ(full, "C:\\" + name);
+    std::string host;
+    ASSERT_EQ(HostPath("C:\\" + name, host), kOk);
+    EXPECT_EQ(host, c().string() + "/" + name);
+    EXPECT_EQ(QualifyPath("C:\\\x95|", full), kOk); // "|" as a second byte is no bar
+    SetProcessCodePage(kCodePage850);
 }
 
 using HostToDosTest = ScratchDrives;

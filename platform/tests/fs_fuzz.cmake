@@ -7,7 +7,9 @@ talvorn_fuzzer(NAME fuzz_dospath
             ${CMAKE_CURRENT_SOURCE_DIR}/dosfs_paths.cpp
             ${CMAKE_CURRENT_SOURCE_DIR}/dosfs_files.cpp
             ${CMAKE_CURRENT_SOURCE_DIR}/dosfs_find.cpp
-            ${CMAKE_CURRENT_SOURCE_DIR}/errors.cpp)
+            ${CMAKE_CURRENT_SOURCE_DIR}/errors.cpp
+            ${CMAKE_CURRENT_SOURCE_DIR}/codepage.cpp
+            ${CMAKE_CURRENT_SOURCE_DIR}/codepage_tables.cpp)
 if(TARGET fuzz_dospath)
     target_include_directories(fuzz_dospath PRIVATE ${CMAKE_SOURCE_DIR})
 endif()
