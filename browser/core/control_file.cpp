@@ -253,21 +253,6 @@ void ChooseForaServerPath(ControlFileData& data) {
     data.ForaServerPath = path;
 }
 
-std::string ForumPathFromName(const ControlFileData& data, std::string_view name) {
-    constexpr std::size_t kMaxForumPath = 255;
-    constexpr std::string_view kExtension = ".FOR";
-    // The name keeps room for "\" and the extension; the server path takes
-    // what is left.
-    std::size_t nameRoom = kMaxForumPath - 1 - kExtension.size();
-    name = name.substr(0, std::min(name.size(), nameRoom));
-    std::size_t pathRoom = nameRoom - name.size();
-    std::string path = data.ForaServerPath.substr(0, pathRoom);
-    path += '\\';
-    path.append(name);
-    path.append(kExtension);
-    return path;
-}
-
 ControlFileData& ControlData() {
     static ControlFileData data;
     return data;

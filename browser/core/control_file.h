@@ -57,8 +57,4 @@ int ReadControlFile(ControlFileData& data, std::string& serverPathOut, std::size
 // rest of the control file into data.
 void ChooseForaServerPath(ControlFileData& data);
 
-// The forum file of a forum handed over by bare name: fora server path, "\",
-// name, ".FOR", within 255 characters in all.
-std::string ForumPathFromName(const ControlFileData& data, std::string_view name);
-
 } // namespace browser

@@ -218,6 +218,13 @@ struct BrowserWindowData {
     std::vector<int16_t> RefStack;
     int RefDepth = 0;
 
+    // Positioning at the last viewed append made before the whole forum was
+    // read: it is made again on the whole forum once the read is complete,
+    // when the view is still where it was put (PositionedTopLine).
+    int RepositionPending = 0;
+    int PositionedTopLine = 0;
+    int RefDepthBeforePositioning = 0;
+
     char LastWriteDate[kStampSize] = {};
     uint32_t LastWriteSize = 0;
 

@@ -1,0 +1,90 @@
+#include "browser/core/subjects.h"
+
+#include "browser/core/findline.h"
+#include "browser/core/prefixes.h"
+#include "browser/core/reader.h"
+#include "platform/codepage.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace browser {
+
+namespace {
+
+const unsigned char* foldTable() {
+    return platform::UpperCaseTable(platform::ProcessCodePage());
+}
+
+int compareFolded(std::string_view a, std::string_view b) {
+    const unsigned char* fold = foldTable();
+    std::size_t length = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < length; ++i) {
+        unsigned char x = fold[static_cast<unsigned char>(a[i])];
+        unsigned char y = fold[static_cast<unsigned char>(b[i])];
+        if (x != y) {
+            return x < y ? -1 : 1;
+        }
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+std::string_view subjectOf(std::string_view line, int column) {
+    std::string_view subject = line.substr(static_cast<std::size_t>(column) + kSubjectTag.size());
+    std::size_t start = subject.find_first_not_of(' ');
+    return start == std::string_view::npos ? std::string_view() : subject.substr(start);
+}
+
+} // namespace
+
+std::vector<SubjectItem> BuildSubjectList(const BrowserWindowData& window, bool sorted) {
+    std::vector<SubjectItem> items;
+    if (window.LinesShown == 0) {
+        return items;
+    }
+    for (int from = window.FirstLine;;) {
+        int column = -1;
+        int hit = FindLine(window, kSubjectTag, true, false, from, column);
+        if (hit < 0) {
+            break;
+        }
+        std::string_view subject = subjectOf(LineText(window, hit), column);
+        auto same = std::find_if(items.begin(), items.end(), [&](const SubjectItem& item) {
+            return compareFolded(item.text, subject) == 0;
+        });
+        if (same != items.end()) {
+            same->count += 1;
+        } else {
+            SubjectItem item{std::string(subject), 1, hit};
+            auto at = items.end();
+            if (sorted) {
+                at = std::upper_bound(items.begin(), items.end(), item,
+                                      [](const SubjectItem& a, const SubjectItem& b) {
+                                          return compareFolded(a.text, b.text) < 0;
+                                      });
+            }
+            items.insert(at, std::move(item));
+        }
+        from = hit + 1;
+    }
+    return items;
+}
+
+int SubjectToSelect(const BrowserWindowData& window, const std::vector<SubjectItem>& items) {
+    if (items.empty()) {
+        return -1;
+    }
+    std::string subject;
+    std::string label;
+    if (AppendSubjectAndLabel(window, subject, label, kMaxSubjectSelectLength) == 1 &&
+        !subject.empty()) {
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (FindInText(items[i].text, subject, false) >= 0) {
+                return static_cast<int>(i);
+            }
+        }
+    }
+    return 0;
+}
+
+} // namespace browser
