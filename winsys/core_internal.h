@@ -1,0 +1,174 @@
+// Inside the window-system layer: the window table and the toolkit glue.
+// Only winsys/*.cpp include this header.
+#pragma once
+
+#include "winsys/controls.h"
+#include "winsys/frame.h"
+#include "winsys/message.h"
+#include "winsys/paint.h"
+#include "winsys/resources.h"
+#include "winsys/window.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QEventLoop;
+class QMenu;
+class QMenuBar;
+class QAction;
+
+namespace winsys::detail {
+
+enum class Kind {
+    Generic, // a window of a registered class
+    Frame,
+    Dialog,
+    TitleBar,
+    Menu,
+    Static,
+    Button,
+    Entry,
+    ListBox,
+    ComboBox,
+    ScrollBar,
+    Mle,
+};
+
+struct MenuState {
+    QMenuBar* bar = nullptr;
+    std::map<int, QAction*> actions;  // command items and pull-downs by id
+    std::map<int, QMenu*> pulldowns;  // pull-downs by id
+    std::map<int, std::string> texts; // code-page texts by id
+};
+
+struct WindowObject {
+    Window handle = kNoWindow;
+    Kind kind = Kind::Generic;
+    std::string className;
+    WindowProc proc = nullptr;
+    Window parent = kNoWindow;
+    Window owner = kNoWindow;
+    int id = 0;
+    std::uint32_t style = 0;
+    std::uint32_t classStyle = 0;
+    std::vector<std::intptr_t> words;
+    QPointer<QWidget> widget;
+    std::map<int, std::unique_ptr<QTimer>> timers;
+    std::map<int, std::string> presParams;
+    std::string text;
+    bool destroying = false;
+
+    // Windows that draw themselves keep their picture here, so that a program
+    // can draw at any time and the picture survives partial repaints.
+    QImage backing;
+    Painter* activePaint = nullptr;
+    QRect paintRect;
+
+    // Frames.
+    Window client = kNoWindow;
+    Window menu = kNoWindow;
+    Window titleBar = kNoWindow;
+    Window vertScroll = kNoWindow;
+    Window horzScroll = kNoWindow;
+    std::uint32_t frameFlags = 0;
+    const AccelTable* accel = nullptr;
+    Size minimumSize;
+    bool formatting = false;
+
+    // Menus (kind Menu).
+    std::unique_ptr<MenuState> menuState;
+
+    // Dialogs.
+    bool modalRunning = false;
+    bool dismissed = false;
+    MsgResult result = 0;
+    QEventLoop* loop = nullptr;
+    int templateId = 0;
+    const ResourceModule* module = nullptr;
+    std::vector<Window> disabledForModal;
+
+    // Buttons: previous pressed state for owner drawing.
+    bool pressedBefore = false;
+};
+
+// Window table.  All functions run on the window thread unless noted.
+WindowObject* find(Window window);
+WindowObject* findByWidget(const QObject* widget);
+Window handleOf(const QObject* widget);
+WindowObject& newObject(Kind kind, const std::string& className, Window parent, Window owner,
+                        int id, std::uint32_t style);
+void attachWidget(WindowObject& object, QWidget* widget);
+// The widget children are placed in (kDesktopWindow: none).
+QWidget* widgetOf(Window window);
+// Calls the window's procedure.
+MsgResult dispatch(Window window, Msg msg, MsgParam mp1, MsgParam mp2);
+// Notifies the owner of a control: msg::Control with id and code.
+void notifyOwner(Window control, int code, MsgParam mp2);
+// Runs the top-level registration hook.
+void topLevelCreated(Window window);
+void topLevelTextChanged(Window window);
+
+// Input messages reach a control's class procedure from the toolkit; the
+// class procedure answers with passToToolkit() to let the toolkit's own
+// handling run.
+MsgResult passToToolkit();
+bool toolkitHandlingAsked();
+void resetToolkitHandling(bool value);
+
+// Text conversion between the process code page and the toolkit.
+QString toQt(const std::string& text);
+std::string fromQt(const QString& text);
+// "~File" -> "&File".
+QString mnemonicText(const std::string& text);
+
+// Coordinates: suite rectangles (origin lower left) in a window of height h.
+QRect toQtRect(const Rect& rect, int height);
+Rect fromQtRect(const QRect& rect, int height);
+int parentHeight(const WindowObject& object);
+
+// Fonts and colours.
+QFont toQtFont(const FontSpec& font);
+QColor toQtColour(int colourIndex);
+FontSpec standardDialogFont();
+// Applies presentation parameters to the widget.
+void applyPresParams(WindowObject& object);
+
+// Painting into a window's backing picture.
+std::unique_ptr<Painter> makeImagePainter(QImage& image, const QRect& clip, const FontSpec& font);
+std::unique_ptr<Painter> makeWidgetPainter(QPainter& painter, int height, const QRect& update,
+                                           const FontSpec& font);
+FontSpec windowFont(const WindowObject& object);
+
+// Controls (controls.cpp).
+bool isControlClass(const std::string& className);
+WindowObject* createControl(Window parent, const std::string& className, const std::string& text,
+                            std::uint32_t windowStyle, int x, int y, int cx, int cy, Window owner,
+                            int id);
+void setControlText(WindowObject& object, const std::string& text);
+std::string controlText(const WindowObject& object);
+
+// Frames (frame.cpp).
+MsgResult frameProc(Window window, Msg msg, MsgParam mp1, MsgParam mp2);
+void layoutFrame(WindowObject& frame);
+bool translateAccelerator(Window topLevel, int keyFlags, int character, int virtualKey);
+
+// Dialogs (dialog.cpp).
+void runDialogScript(Window dialog);
+
+// Bitmaps and pointers.
+QImage* bitmapImage(Bitmap bitmap);
+Bitmap storeBitmap(const QImage& image);
+
+// Screenshot on request of TALVORN_SCREENSHOT (window.cpp).
+void considerScreenshot(Window window);
+
+} // namespace winsys::detail

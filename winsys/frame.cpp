@@ -1,0 +1,621 @@
+// Frame windows, their layout, menus, accelerators and scroll bars.
+#include "winsys/core_internal.h"
+
+#include "winsys/dialog.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QStyle>
+
+#include <algorithm>
+#include <cctype>
+
+namespace winsys {
+
+namespace detail {
+QWidget* makeHostWidget(WindowObject& object, QWidget* parent);
+} // namespace detail
+
+using namespace detail;
+
+namespace {
+
+constexpr int kTitleBarMinimumHeight = 20;
+
+// --- The title row ---------------------------------------------------------
+
+MsgResult titleBarProc(Window window, Msg message, MsgParam mp1, MsgParam mp2) {
+    WindowObject* object = find(window);
+    if (object == nullptr)
+        return 0;
+    switch (message) {
+    case msg::Paint: {
+        auto painter = beginPaint(window);
+        if (!painter)
+            return 0;
+        const Rect rect = clientRect(window);
+        const bool active = !object->widget.isNull() && object->widget->window()->isActiveWindow();
+        painter->fillRect(rect, active ? colour::HighlightBackground : colour::DarkGray);
+        FontSpec font = standardDialogFont();
+        font.attributes = fontattr::Bold;
+        painter->setFont(font);
+        const FontMetrics metrics = painter->metrics();
+        const int width = painter->textWidth(object->text);
+        const int x = std::max(4, (rect.width() - width) / 2);
+        const int y =
+            (rect.height() - metrics.ascender - metrics.descender) / 2 + metrics.descender;
+        painter->drawTextClipped(rect, x, y, object->text, colour::HighlightForeground);
+        return 0;
+    }
+    case msg::Button1DoubleClick: {
+        const Window frame = parentOf(window);
+        if (frameState(frame) == FrameState::Maximised)
+            restoreWindow(frame);
+        else
+            maximiseWindow(frame);
+        return 0;
+    }
+    default:
+        return defaultWindowProc(window, message, mp1, mp2);
+    }
+}
+
+Window createTitleBar(WindowObject& frame, const std::string& title) {
+    WindowObject& object = newObject(Kind::TitleBar, controlclass::TitleBar, frame.handle,
+                                     frame.handle, frameid::TitleBar, style::Visible);
+    object.proc = titleBarProc;
+    object.text = title;
+    QWidget* widget = makeHostWidget(object, frame.widget);
+    widget->setFocusPolicy(Qt::NoFocus);
+    attachWidget(object, widget);
+    widget->show();
+    return object.handle;
+}
+
+// --- Menus -------------------------------------------------------------------
+
+WindowObject* menuObject(Window menu) {
+    WindowObject* object = find(menu);
+    if (object == nullptr || object->kind != Kind::Menu || !object->menuState)
+        return nullptr;
+    return object;
+}
+
+QAction* actionOf(Window menu, int id) {
+    WindowObject* object = menuObject(menu);
+    if (object == nullptr)
+        return nullptr;
+    auto found = object->menuState->actions.find(id);
+    return found == object->menuState->actions.end() ? nullptr : found->second;
+}
+
+// "~Copy\tCtrl+C": the text before the tab with its mnemonic, the key after.
+QString menuLabel(const std::string& text) {
+    const auto tab = text.find('\t');
+    if (tab == std::string::npos)
+        return mnemonicText(text);
+    return mnemonicText(text.substr(0, tab)) + QLatin1Char('\t') + toQt(text.substr(tab + 1));
+}
+
+void deliverMenuCommand(Window menu, int id) {
+    WindowObject* object = menuObject(menu);
+    if (object == nullptr)
+        return;
+    const Window frame = object->owner;
+    send(frame, msg::Command, id, makeParam(source::Menu, 1));
+}
+
+QAction* addItem(WindowObject& menu, QMenu* into, QAction* before, const MenuItemTemplate& item);
+
+void addItems(WindowObject& menu, QMenu* into, const std::vector<MenuItemTemplate>& items) {
+    for (const MenuItemTemplate& item : items)
+        addItem(menu, into, nullptr, item);
+}
+
+QAction* addItem(WindowObject& menu, QMenu* into, QAction* before, const MenuItemTemplate& item) {
+    MenuState& state = *menu.menuState;
+    QAction* action = nullptr;
+    if (item.separator) {
+        action = new QAction(into != nullptr ? static_cast<QObject*>(into) : state.bar);
+        action->setSeparator(true);
+    } else if (!item.items.empty()) {
+        auto* pulldown = new QMenu(menuLabel(item.text), state.bar);
+        addItems(menu, pulldown, item.items);
+        action = pulldown->menuAction();
+        if (item.id != 0)
+            state.pulldowns[item.id] = pulldown;
+        const Window frame = menu.owner;
+        const int id = item.id;
+        QObject::connect(pulldown, &QMenu::aboutToShow,
+                         [frame, id] { send(frame, msg::InitMenu, id, 0); });
+    } else {
+        action = new QAction(menuLabel(item.text),
+                             into != nullptr ? static_cast<QObject*>(into) : state.bar);
+        action->setCheckable(true);
+        action->setChecked(item.attributes & menuattr::Checked);
+        const Window handle = menu.handle;
+        const int id = item.id;
+        QObject::connect(action, &QAction::triggered, [handle, id] {
+            if (QAction* a = actionOf(handle, id)) {
+                // Check marks belong to the program: a click does not toggle.
+                const bool checked = a->isChecked();
+                a->setChecked(!checked);
+            }
+            deliverMenuCommand(handle, id);
+        });
+    }
+    action->setEnabled(!(item.attributes & menuattr::Disabled));
+    action->setProperty("winsysMenuId", item.id);
+    if (item.id != 0 && !item.separator)
+        state.actions[item.id] = action;
+    state.texts[item.id] = item.text;
+    QWidget* container = into != nullptr ? static_cast<QWidget*>(into) : state.bar;
+    container->insertAction(before, action);
+    return action;
+}
+
+Window createMenu(WindowObject& frame, const MenuTemplate& menuTemplate) {
+    WindowObject& object = newObject(Kind::Menu, controlclass::Menu, frame.handle, frame.handle,
+                                     frameid::Menu, style::Visible);
+    object.proc = defaultWindowProc;
+    object.menuState = std::make_unique<MenuState>();
+    auto* bar = new QMenuBar(frame.widget);
+    bar->setNativeMenuBar(false);
+    object.menuState->bar = bar;
+    attachWidget(object, bar);
+    addItems(object, nullptr, menuTemplate.items);
+    bar->show();
+    return object.handle;
+}
+
+// The container that holds the item with that id (a pull-down or the bar).
+QWidget* containerOf(WindowObject& menu, QAction* action) {
+    for (auto& [id, pulldown] : menu.menuState->pulldowns)
+        if (pulldown->actions().contains(action))
+            return pulldown;
+    if (menu.menuState->bar->actions().contains(action))
+        return menu.menuState->bar;
+    // Pull-downs without ids.
+    for (QMenu* pulldown : menu.menuState->bar->findChildren<QMenu*>())
+        if (pulldown->actions().contains(action))
+            return pulldown;
+    return nullptr;
+}
+
+// --- The frame procedure ----------------------------------------------------
+
+void standardLayout(WindowObject& frame, FrameLayout& layout) {
+    const int width = layout.frameSize.cx;
+    const int height = layout.frameSize.cy;
+    int top = height;
+    if (frame.titleBar != kNoWindow) {
+        const int h = titleBarHeight();
+        layout.placements.push_back({frame.titleBar, Rect{0, top - h, width, top}, true});
+        top -= h;
+    }
+    if (frame.menu != kNoWindow) {
+        QWidget* bar = widgetOf(frame.menu);
+        const int h = bar != nullptr ? bar->sizeHint().height() : 0;
+        layout.placements.push_back({frame.menu, Rect{0, top - h, width, top}, true});
+        top -= h;
+    }
+    const int bar = scrollBarSize();
+    const int right = frame.vertScroll != kNoWindow ? width - bar : width;
+    const int bottom = frame.horzScroll != kNoWindow ? bar : 0;
+    if (frame.vertScroll != kNoWindow)
+        layout.placements.push_back({frame.vertScroll, Rect{right, bottom, width, top}, true});
+    if (frame.horzScroll != kNoWindow)
+        layout.placements.push_back({frame.horzScroll, Rect{0, 0, right, bottom}, true});
+    if (frame.client != kNoWindow)
+        layout.placements.push_back({frame.client, Rect{0, bottom, right, top}, true});
+}
+
+} // namespace
+
+namespace detail {
+
+MsgResult frameProc(Window window, Msg message, MsgParam mp1, MsgParam mp2) {
+    WindowObject* object = find(window);
+    if (object == nullptr)
+        return 0;
+    switch (message) {
+    case msg::FormatFrame: {
+        auto* layout = toPointer<FrameLayout>(mp1);
+        if (layout == nullptr)
+            return 0;
+        standardLayout(*object, *layout);
+        return static_cast<MsgResult>(layout->placements.size());
+    }
+    case msg::QueryFrameControlCount:
+        return 0;
+    case msg::Paint: {
+        auto painter = beginPaint(window);
+        if (painter)
+            painter->fillRect(painter->updateRect(), colour::DialogBackground);
+        return 0;
+    }
+    // The frame passes what its client should hear on to the client.
+    case msg::Command:
+    case msg::SysCommand:
+    case msg::Help:
+    case msg::Control:
+    case msg::VScroll:
+    case msg::HScroll:
+    case msg::InitMenu:
+    case msg::Close:
+    case msg::DrawItem:
+    case msg::MeasureItem:
+        if (message == msg::SysCommand && object->client == kNoWindow) {
+            if (mp1 == syscmd::Close)
+                post(window, msg::Close, 0, 0);
+            return 0;
+        }
+        if (object->client != kNoWindow)
+            return send(object->client, message, mp1, mp2);
+        if (message == msg::Close)
+            postQuit(0);
+        return 0;
+    case msg::SetFocus:
+        if (mp2 != 0 && object->client != kNoWindow)
+            setFocus(object->client);
+        return 0;
+    default:
+        return defaultWindowProc(window, message, mp1, mp2);
+    }
+}
+
+void layoutFrame(WindowObject& frame) {
+    if (frame.formatting || frame.widget.isNull())
+        return;
+    frame.formatting = true;
+    const Window handle = frame.handle;
+    FrameLayout layout;
+    layout.frameSize = Size{frame.widget->width(), frame.widget->height()};
+    dispatch(handle, msg::FormatFrame, fromPointer(&layout), 0);
+    WindowObject* object = find(handle);
+    if (object == nullptr)
+        return;
+    const int height = layout.frameSize.cy;
+    for (const FramePlacement& placement : layout.placements) {
+        QWidget* widget = widgetOf(placement.window);
+        if (widget == nullptr)
+            continue;
+        widget->setGeometry(toQtRect(placement.rect, height));
+        widget->setVisible(placement.visible);
+    }
+    object->formatting = false;
+}
+
+bool translateAccelerator(Window topLevel, int keyFlags, int character, int virtualKey) {
+    WindowObject* frame = find(topLevel);
+    if (frame == nullptr || frame->kind != Kind::Frame || frame->accel == nullptr)
+        return false;
+    if (keyFlags & keyflag::KeyUp)
+        return false;
+    if (!frame->widget.isNull() && !frame->widget->isEnabled())
+        return false; // a modal dialog is up
+    for (const AccelEntry& entry : frame->accel->entries) {
+        if (matchAccelerator(AccelTable{0, {entry}}, keyFlags, character, virtualKey) == 0)
+            continue;
+        Msg message = msg::Command;
+        if (entry.flags & accel::SysCommand)
+            message = msg::SysCommand;
+        else if (entry.flags & accel::Help)
+            message = msg::Help;
+        send(topLevel, message, entry.command, makeParam(source::Accelerator, 0));
+        return true;
+    }
+    return false;
+}
+
+} // namespace detail
+
+// --- Frames -----------------------------------------------------------------------
+
+FrameWindows createStandardFrame(Window parent, std::uint32_t windowStyle, std::uint32_t frameFlags,
+                                 const std::string& clientClass, const std::string& title,
+                                 std::uint32_t clientStyle, const ResourceModule* module,
+                                 int resourceId) {
+    FrameWindows result;
+    if (!initialise())
+        return result;
+    if (parent == kNoWindow)
+        parent = kDesktopWindow;
+    WindowObject& frame = newObject(Kind::Frame, controlclass::Frame, parent, kNoWindow, resourceId,
+                                    windowStyle & ~style::Visible);
+    frame.proc = frameProc;
+    frame.frameFlags = frameFlags;
+    frame.text = title;
+    frame.module = module;
+    frame.templateId = resourceId;
+    const Window handle = frame.handle;
+    QWidget* parentWidget = parent == kDesktopWindow ? nullptr : widgetOf(parent);
+    QWidget* widget = makeHostWidget(frame, parentWidget);
+    widget->setAttribute(Qt::WA_OpaquePaintEvent, false);
+    widget->setFocusPolicy(Qt::NoFocus);
+    attachWidget(frame, widget);
+    widget->setWindowTitle(toQt(title));
+
+    if (frameFlags & frameflag::TitleBar)
+        frame.titleBar = createTitleBar(frame, title);
+    if ((frameFlags & frameflag::Menu) && module != nullptr)
+        if (const MenuTemplate* menu = module->findMenu(resourceId))
+            frame.menu = createMenu(frame, *menu);
+    if ((frameFlags & frameflag::AccelTable) && module != nullptr)
+        frame.accel = module->findAccelTable(resourceId);
+    if (frameFlags & frameflag::VertScroll)
+        frame.vertScroll = createWindow(handle, controlclass::ScrollBar, "",
+                                        style::Visible | scrollstyle::Vertical, 0, 0, 0, 0, handle,
+                                        frameid::VertScroll);
+    if (frameFlags & frameflag::HorzScroll)
+        frame.horzScroll = createWindow(handle, controlclass::ScrollBar, "",
+                                        style::Visible | scrollstyle::Horizontal, 0, 0, 0, 0,
+                                        handle, frameid::HorzScroll);
+    if (frameFlags & frameflag::ShellPosition) {
+        const Size screen = screenSize();
+        const int cx = screen.cx * 3 / 5;
+        const int cy = screen.cy * 3 / 5;
+        widget->setGeometry(QRect(screen.cx / 8, screen.cy / 8, cx, cy));
+    }
+    if (!clientClass.empty()) {
+        const Window client = createWindow(handle, clientClass, "", clientStyle | style::Visible, 0,
+                                           0, 0, 0, handle, frameid::Client);
+        WindowObject* object = find(handle);
+        if (client == kNoWindow || object == nullptr) {
+            destroyWindow(handle);
+            return result;
+        }
+        object->client = client;
+    }
+    layoutFrame(*find(handle));
+    result.frame = handle;
+    result.client = find(handle)->client;
+    if (parent == kDesktopWindow)
+        topLevelCreated(handle);
+    if (windowStyle & style::Visible) {
+        widget->show();
+        if (result.client != kNoWindow)
+            setFocus(result.client);
+    }
+    return result;
+}
+
+Window frameControl(Window frame, int id) {
+    WindowObject* object = find(frame);
+    if (object == nullptr)
+        return kNoWindow;
+    switch (id) {
+    case frameid::Client:
+        return object->client;
+    case frameid::Menu:
+        return object->menu;
+    case frameid::TitleBar:
+        return object->titleBar;
+    case frameid::VertScroll:
+        return object->vertScroll;
+    case frameid::HorzScroll:
+        return object->horzScroll;
+    default:
+        break;
+    }
+    for (Window child : childrenOf(frame))
+        if (windowId(child) == id)
+            return child;
+    return kNoWindow;
+}
+
+Window frameOf(Window window) {
+    while (window != kNoWindow && window != kDesktopWindow) {
+        WindowObject* object = find(window);
+        if (object == nullptr)
+            return kNoWindow;
+        if (object->kind == Kind::Frame || object->kind == Kind::Dialog)
+            return window;
+        window = object->parent;
+    }
+    return kNoWindow;
+}
+
+FramePlacement* FrameLayout::find(Window window) {
+    for (FramePlacement& placement : placements)
+        if (placement.window == window)
+            return &placement;
+    return nullptr;
+}
+
+int titleBarHeight() {
+    const QFontMetrics metrics(toQtFont(FontSpec{"Sans", 9, fontattr::Bold}));
+    return std::max(kTitleBarMinimumHeight, metrics.height() + 8);
+}
+
+int scrollBarSize() {
+    return QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+}
+
+void updateFrame(Window frame) {
+    if (WindowObject* object = find(frame); object != nullptr && object->kind == Kind::Frame)
+        layoutFrame(*object);
+}
+
+void setFrameMinimumSize(Window frame, Size size) {
+    WindowObject* object = find(frame);
+    if (object == nullptr || object->widget.isNull())
+        return;
+    object->minimumSize = size;
+    object->widget->setMinimumSize(size.cx, size.cy);
+}
+
+// --- Menus ------------------------------------------------------------------------
+
+Window frameMenu(Window frame) {
+    return frameControl(frame, frameid::Menu);
+}
+
+bool checkMenuItem(Window menu, int id, bool checked) {
+    QAction* action = actionOf(menu, id);
+    if (action == nullptr)
+        return false;
+    action->setChecked(checked);
+    return true;
+}
+
+bool isMenuItemChecked(Window menu, int id) {
+    QAction* action = actionOf(menu, id);
+    return action != nullptr && action->isChecked();
+}
+
+bool enableMenuItem(Window menu, int id, bool enabled) {
+    QAction* action = actionOf(menu, id);
+    if (action == nullptr)
+        return false;
+    action->setEnabled(enabled);
+    return true;
+}
+
+bool isMenuItemEnabled(Window menu, int id) {
+    QAction* action = actionOf(menu, id);
+    return action != nullptr && action->isEnabled();
+}
+
+bool setMenuItemText(Window menu, int id, const std::string& text) {
+    QAction* action = actionOf(menu, id);
+    WindowObject* object = menuObject(menu);
+    if (action == nullptr || object == nullptr)
+        return false;
+    action->setText(menuLabel(text));
+    object->menuState->texts[id] = text;
+    return true;
+}
+
+std::string menuItemText(Window menu, int id) {
+    WindowObject* object = menuObject(menu);
+    if (object == nullptr || actionOf(menu, id) == nullptr)
+        return std::string();
+    return object->menuState->texts[id];
+}
+
+bool insertMenuItem(Window menu, int pullDownId, int position, const MenuItemTemplate& item) {
+    WindowObject* object = menuObject(menu);
+    if (object == nullptr)
+        return false;
+    auto found = object->menuState->pulldowns.find(pullDownId);
+    if (found == object->menuState->pulldowns.end())
+        return false;
+    QMenu* pulldown = found->second;
+    const QList<QAction*> actions = pulldown->actions();
+    QAction* before = position >= 0 && position < actions.size() ? actions[position] : nullptr;
+    addItem(*object, pulldown, before, item);
+    return true;
+}
+
+bool removeMenuItem(Window menu, int id) {
+    WindowObject* object = menuObject(menu);
+    QAction* action = actionOf(menu, id);
+    if (object == nullptr || action == nullptr)
+        return false;
+    if (QWidget* container = containerOf(*object, action))
+        container->removeAction(action);
+    object->menuState->actions.erase(id);
+    object->menuState->texts.erase(id);
+    object->menuState->pulldowns.erase(id);
+    action->deleteLater();
+    return true;
+}
+
+bool menuItemExists(Window menu, int id) {
+    return actionOf(menu, id) != nullptr;
+}
+
+std::vector<int> menuItemIds(Window menu, int pullDownId) {
+    std::vector<int> ids;
+    WindowObject* object = menuObject(menu);
+    if (object == nullptr)
+        return ids;
+    auto found = object->menuState->pulldowns.find(pullDownId);
+    if (found == object->menuState->pulldowns.end())
+        return ids;
+    for (QAction* action : found->second->actions())
+        ids.push_back(action->isSeparator() ? 0 : action->property("winsysMenuId").toInt());
+    return ids;
+}
+
+bool chooseMenuItem(Window menu, int id) {
+    QAction* action = actionOf(menu, id);
+    if (action == nullptr || !action->isEnabled() || action->menu() != nullptr)
+        return false;
+    action->trigger();
+    return true;
+}
+
+// --- Accelerators ---------------------------------------------------------------
+
+bool setAccelTable(Window frame, const AccelTable* table) {
+    WindowObject* object = find(frame);
+    if (object == nullptr || object->kind != Kind::Frame)
+        return false;
+    object->accel = table;
+    return true;
+}
+
+const AccelTable* accelTable(Window frame) {
+    WindowObject* object = find(frame);
+    return object == nullptr ? nullptr : object->accel;
+}
+
+int matchAccelerator(const AccelTable& table, int keyFlags, int character, int virtualKey) {
+    const int pressed = keyFlags & (keyflag::Shift | keyflag::Ctrl | keyflag::Alt);
+    for (const AccelEntry& entry : table.entries) {
+        int wanted = 0;
+        if (entry.flags & accel::Shift)
+            wanted |= keyflag::Shift;
+        if (entry.flags & accel::Control)
+            wanted |= keyflag::Ctrl;
+        if (entry.flags & accel::Alt)
+            wanted |= keyflag::Alt;
+        if (entry.flags & accel::VirtualKey) {
+            if (virtualKey == 0 || entry.key != virtualKey || pressed != wanted)
+                continue;
+            return entry.command;
+        }
+        if (!(keyFlags & keyflag::Char) || character == 0)
+            continue;
+        // For characters, Shift is part of the character unless asked for.
+        const int mask = keyflag::Ctrl | keyflag::Alt | (wanted & keyflag::Shift);
+        if ((pressed & mask) != wanted)
+            continue;
+        int key = entry.key;
+        int typed = character;
+        if (entry.flags & accel::AnyCase) {
+            key = std::tolower(key);
+            typed = std::tolower(typed);
+        }
+        if (key == typed)
+            return entry.command;
+    }
+    return 0;
+}
+
+// --- Scroll bars ------------------------------------------------------------------
+
+bool setScrollBar(Window bar, int position, int first, int last) {
+    if (!isWindow(bar))
+        return false;
+    send(bar, msg::ScrollSetBar, position, makeParam(first, last));
+    return true;
+}
+
+bool setScrollThumb(Window bar, int visible, int total) {
+    if (!isWindow(bar))
+        return false;
+    send(bar, msg::ScrollSetThumbSize, makeParam(visible, total), 0);
+    return true;
+}
+
+int scrollPosition(Window bar) {
+    return static_cast<int>(send(bar, msg::ScrollQueryPosition));
+}
+
+} // namespace winsys

@@ -1,0 +1,202 @@
+// Message boxes and alarms, shown for people and scripted for tests.
+#include "winsys/core_internal.h"
+
+#include "winsys/msgbox.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+
+namespace winsys {
+
+using namespace detail;
+
+namespace {
+
+std::mutex recordMutex;
+std::vector<MessageBoxRecord> boxes;
+std::vector<AlarmRecord> alarms;
+std::deque<int> answers;
+int scriptedOverride = -1; // -1: follow TALVORN_TEST
+
+struct ButtonText {
+    int id;
+    const char* text;
+};
+
+constexpr ButtonText kButtonTexts[] = {
+    {mbid::Ok, "OK"},       {mbid::Cancel, "Cancel"}, {mbid::Abort, "Abort"},
+    {mbid::Retry, "Retry"}, {mbid::Ignore, "Ignore"}, {mbid::Yes, "Yes"},
+    {mbid::No, "No"},       {mbid::Help, "Help"},     {mbid::Enter, "Enter"},
+};
+
+const char* buttonText(int id) {
+    for (const ButtonText& entry : kButtonTexts)
+        if (entry.id == id)
+            return entry.text;
+    return "?";
+}
+
+int showBox(Window owner, const std::string& text, const std::string& title, std::uint32_t flags) {
+    QMessageBox box(widgetOf(owner));
+    box.setWindowTitle(toQt(title));
+    box.setText(toQt(text));
+    switch (flags & mb::IconMask) {
+    case mb::IconQuestion:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case mb::IconExclamation:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case mb::IconAsterisk:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case mb::IconHand:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    default:
+        box.setIcon(QMessageBox::NoIcon);
+        break;
+    }
+    if (flags & mb::SystemModal)
+        box.setWindowModality(Qt::ApplicationModal);
+    const std::vector<int> ids = messageBoxButtons(flags);
+    const int defaultId = messageBoxDefault(flags);
+    std::map<QAbstractButton*, int> idOf;
+    for (int id : ids) {
+        const QMessageBox::ButtonRole role = id == mbid::Cancel || id == mbid::No
+                                                 ? QMessageBox::RejectRole
+                                                 : QMessageBox::AcceptRole;
+        QPushButton* button = box.addButton(QString::fromLatin1(buttonText(id)), role);
+        idOf[button] = id;
+        if (id == defaultId)
+            box.setDefaultButton(button);
+    }
+    if (flags & mb::HelpButton)
+        idOf[box.addButton(QStringLiteral("Help"), QMessageBox::HelpRole)] = mbid::Help;
+    box.exec();
+    auto found = idOf.find(box.clickedButton());
+    if (found == idOf.end())
+        return ids.back() == mbid::Cancel ? mbid::Cancel : defaultId;
+    return found->second;
+}
+
+} // namespace
+
+bool messageBoxesScripted() {
+    if (scriptedOverride >= 0)
+        return scriptedOverride == 1;
+    const char* test = std::getenv("TALVORN_TEST");
+    return test != nullptr && *test != '\0' && *test != '0';
+}
+
+void setMessageBoxesScripted(bool scripted) {
+    scriptedOverride = scripted ? 1 : 0;
+}
+
+std::vector<int> messageBoxButtons(std::uint32_t flags) {
+    switch (flags & mb::ButtonMask) {
+    case mb::OkCancel:
+        return {mbid::Ok, mbid::Cancel};
+    case mb::RetryCancel:
+        return {mbid::Retry, mbid::Cancel};
+    case mb::AbortRetryIgnore:
+        return {mbid::Abort, mbid::Retry, mbid::Ignore};
+    case mb::YesNo:
+        return {mbid::Yes, mbid::No};
+    case mb::YesNoCancel:
+        return {mbid::Yes, mbid::No, mbid::Cancel};
+    case mb::Cancel:
+        return {mbid::Cancel};
+    case mb::Enter:
+        return {mbid::Enter};
+    case mb::EnterCancel:
+        return {mbid::Enter, mbid::Cancel};
+    default:
+        return {mbid::Ok};
+    }
+}
+
+int messageBoxDefault(std::uint32_t flags) {
+    const std::vector<int> ids = messageBoxButtons(flags);
+    std::size_t index = 0;
+    switch (flags & mb::DefaultMask) {
+    case mb::DefaultButton2:
+        index = 1;
+        break;
+    case mb::DefaultButton3:
+        index = 2;
+        break;
+    default:
+        index = 0;
+        break;
+    }
+    return index < ids.size() ? ids[index] : ids.front();
+}
+
+int messageBox(Window owner, const std::string& text, const std::string& title, std::uint32_t flags,
+               int helpId) {
+    (void)helpId;
+    int answer = 0;
+    if (messageBoxesScripted()) {
+        std::lock_guard lock(recordMutex);
+        if (!answers.empty()) {
+            answer = answers.front();
+            answers.pop_front();
+        } else {
+            answer = messageBoxDefault(flags);
+        }
+    } else {
+        answer = initialise() ? showBox(owner, text, title, flags) : mbid::Error;
+    }
+    std::lock_guard lock(recordMutex);
+    boxes.push_back(MessageBoxRecord{owner, text, title, flags, answer});
+    return answer;
+}
+
+void alarm(Alarm kind) {
+    {
+        std::lock_guard lock(recordMutex);
+        alarms.push_back(AlarmRecord{false, kind, 0, 0});
+    }
+    if (!messageBoxesScripted() && QApplication::instance() != nullptr)
+        QApplication::beep();
+}
+
+void tone(int frequency, int durationMs) {
+    {
+        std::lock_guard lock(recordMutex);
+        alarms.push_back(AlarmRecord{true, Alarm::Note, frequency, durationMs});
+    }
+    // The toolkit has no tones of a given pitch: a beep stands for one.
+    if (!messageBoxesScripted() && QApplication::instance() != nullptr)
+        QApplication::beep();
+}
+
+void queueMessageBoxAnswer(int answer) {
+    std::lock_guard lock(recordMutex);
+    answers.push_back(answer);
+}
+
+std::vector<MessageBoxRecord> recordedMessageBoxes() {
+    std::lock_guard lock(recordMutex);
+    return boxes;
+}
+
+std::vector<AlarmRecord> recordedAlarms() {
+    std::lock_guard lock(recordMutex);
+    return alarms;
+}
+
+void clearMessageBoxRecords() {
+    std::lock_guard lock(recordMutex);
+    boxes.clear();
+    alarms.clear();
+    answers.clear();
+}
+
+} // namespace winsys

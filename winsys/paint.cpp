@@ -1,0 +1,628 @@
+// Colours, fonts and the drawing interface over the toolkit's painter.
+#include "winsys/core_internal.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPalette>
+#include <QPixmap>
+#include <QScreen>
+
+#include <algorithm>
+#include <cctype>
+#include <mutex>
+
+namespace winsys {
+
+using namespace detail;
+
+namespace {
+
+constexpr int kDefaultPointSize = 10;
+constexpr int kStandardSizes[] = {8, 9, 10, 11, 12, 14, 18, 24};
+
+struct NamedColour {
+    int index;
+    std::uint32_t rgb;
+};
+
+constexpr NamedColour kColours[] = {
+    {colour::White, 0xFFFFFF},    {colour::Black, 0x000000},    {colour::Background, 0xFFFFFF},
+    {colour::Blue, 0x0000FF},     {colour::Red, 0xFF0000},      {colour::Pink, 0xFF00FF},
+    {colour::Green, 0x00FF00},    {colour::Cyan, 0x00FFFF},     {colour::Yellow, 0xFFFF00},
+    {colour::Neutral, 0x000000},  {colour::DarkGray, 0x808080}, {colour::DarkBlue, 0x000080},
+    {colour::DarkRed, 0x800000},  {colour::DarkPink, 0x800080}, {colour::DarkGreen, 0x008000},
+    {colour::DarkCyan, 0x008080}, {colour::Brown, 0x808000},    {colour::PaleGray, 0xCCCCCC},
+};
+
+std::mutex bitmapMutex;
+std::map<Bitmap, QImage> bitmaps;
+Bitmap nextBitmap = 1;
+
+std::map<Pointer, QCursor> pointers;
+Pointer nextPointer = 100;
+Pointer shownPointer = 0;
+
+std::uint32_t systemRgb(int index) {
+    const QPalette palette = QApplication::palette();
+    switch (index) {
+    case colour::WindowText:
+        return palette.color(QPalette::WindowText).rgb() & 0xFFFFFF;
+    case colour::Window:
+        return palette.color(QPalette::Base).rgb() & 0xFFFFFF;
+    case colour::HighlightBackground:
+        return palette.color(QPalette::Highlight).rgb() & 0xFFFFFF;
+    case colour::HighlightForeground:
+        return palette.color(QPalette::HighlightedText).rgb() & 0xFFFFFF;
+    case colour::DialogBackground:
+        return palette.color(QPalette::Window).rgb() & 0xFFFFFF;
+    default:
+        return 0;
+    }
+}
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// Face names the suite's programs ask for, mapped onto the fonts of this
+// system by kind.
+QFont::StyleHint styleHintOf(const std::string& face) {
+    const std::string name = lower(face);
+    if (name.find("courier") != std::string::npos || name.find("mono") != std::string::npos ||
+        name.find("vio") != std::string::npos || name.find("fixed") != std::string::npos)
+        return QFont::TypeWriter;
+    if (name.find("tms") != std::string::npos || name.find("times") != std::string::npos ||
+        name.find("roman") != std::string::npos || name.find("serif") == 0)
+        return QFont::Serif;
+    return QFont::SansSerif;
+}
+
+bool familyInstalled(const QString& family) {
+    static const QStringList families = QFontDatabase::families();
+    return families.contains(family, Qt::CaseInsensitive);
+}
+
+// A picture drawn by a painter on a toolkit painter; y grows upwards.
+class QtPainter : public Painter {
+public:
+    QtPainter(QPainter* painter, int height, const QRect& update, const FontSpec& font)
+        : painter_(painter), height_(height), update_(update) {
+        setFont(font);
+    }
+
+    void setFont(const FontSpec& font) override {
+        font_ = font;
+        painter_->setFont(toQtFont(font));
+    }
+    const FontSpec& font() const override { return font_; }
+    FontMetrics metrics() const override { return fontMetrics(font_); }
+    int textWidth(const std::string& text) const override {
+        return QFontMetrics(painter_->font()).horizontalAdvance(toQt(text));
+    }
+
+    void fillRect(const Rect& rect, int colourIndex) override {
+        painter_->fillRect(toQtRect(rect, height_), toQtColour(colourIndex));
+    }
+
+    void drawText(int x, int y, const std::string& text, int foreground, int background) override {
+        const QString converted = toQt(text);
+        if (background != colour::Default) {
+            const QFontMetrics metrics(painter_->font());
+            painter_->fillRect(QRect(x, height_ - y - metrics.ascent(),
+                                     metrics.horizontalAdvance(converted), metrics.height()),
+                               toQtColour(background));
+        }
+        painter_->setPen(toQtColour(foreground));
+        painter_->drawText(QPoint(x, height_ - y), converted);
+    }
+
+    void drawTextClipped(const Rect& clip, int x, int y, const std::string& text, int foreground,
+                         int background) override {
+        painter_->save();
+        painter_->setClipRect(toQtRect(clip, height_), Qt::IntersectClip);
+        drawText(x, y, text, foreground, background);
+        painter_->restore();
+    }
+
+    void invertRect(const Rect& rect) override {
+        painter_->save();
+        painter_->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        painter_->fillRect(toQtRect(rect, height_), Qt::white);
+        painter_->restore();
+    }
+
+    void drawFrame(const Rect& rect, int colourIndex) override {
+        const QRect box = toQtRect(rect, height_);
+        painter_->setPen(toQtColour(colourIndex));
+        painter_->setBrush(Qt::NoBrush);
+        painter_->drawRect(box.adjusted(0, 0, -1, -1));
+    }
+
+    void drawLine(Point from, Point to, int colourIndex) override {
+        painter_->setPen(toQtColour(colourIndex));
+        painter_->drawLine(QPoint(from.x, height_ - 1 - from.y), QPoint(to.x, height_ - 1 - to.y));
+    }
+
+    void drawBitmap(Bitmap bitmap, int x, int y) override {
+        QImage* image = bitmapImage(bitmap);
+        if (image != nullptr)
+            painter_->drawImage(QPoint(x, height_ - y - image->height()), *image);
+    }
+
+    void drawBitmapStretched(Bitmap bitmap, const Rect& target) override {
+        QImage* image = bitmapImage(bitmap);
+        if (image != nullptr)
+            painter_->drawImage(toQtRect(target, height_), *image);
+    }
+
+    void drawBitmapPart(Bitmap bitmap, const Rect& source, int x, int y) override {
+        QImage* image = bitmapImage(bitmap);
+        if (image == nullptr)
+            return;
+        const QRect from = toQtRect(source, image->height());
+        painter_->drawImage(QPoint(x, height_ - y - from.height()), *image, from);
+    }
+
+    void drawPointer(std::uint32_t pointer, int x, int y) override {
+        auto found = pointers.find(pointer);
+        if (found == pointers.end())
+            return;
+        const QPixmap picture = found->second.pixmap();
+        if (!picture.isNull())
+            painter_->drawPixmap(QPoint(x, height_ - y - picture.height()), picture);
+    }
+
+    Rect updateRect() const override { return fromQtRect(update_, height_); }
+
+protected:
+    QPainter* painter_;
+    int height_;
+    QRect update_;
+    FontSpec font_;
+};
+
+// Draws on a window's kept picture; the window shows it when done.
+class ImagePainter : public QtPainter {
+public:
+    ImagePainter(std::unique_ptr<QPainter> owned, QImage& image, const QRect& clip,
+                 const FontSpec& font)
+        : QtPainter(owned.get(), image.height(), clip, font), owned_(std::move(owned)) {}
+
+private:
+    std::unique_ptr<QPainter> owned_;
+};
+
+class WindowImagePainter : public Painter {
+public:
+    WindowImagePainter(Window window, std::unique_ptr<Painter> inner, bool inPaint)
+        : window_(window), inner_(std::move(inner)), inPaint_(inPaint) {}
+    ~WindowImagePainter() override {
+        inner_.reset();
+        if (!inPaint_)
+            if (QWidget* widget = widgetOf(window_))
+                widget->update();
+    }
+    void setFont(const FontSpec& font) override { inner_->setFont(font); }
+    const FontSpec& font() const override { return inner_->font(); }
+    FontMetrics metrics() const override { return inner_->metrics(); }
+    int textWidth(const std::string& text) const override { return inner_->textWidth(text); }
+    void fillRect(const Rect& rect, int colourIndex) override {
+        inner_->fillRect(rect, colourIndex);
+    }
+    void drawText(int x, int y, const std::string& text, int fg, int bg) override {
+        inner_->drawText(x, y, text, fg, bg);
+    }
+    void drawTextClipped(const Rect& clip, int x, int y, const std::string& text, int fg,
+                         int bg) override {
+        inner_->drawTextClipped(clip, x, y, text, fg, bg);
+    }
+    void invertRect(const Rect& rect) override { inner_->invertRect(rect); }
+    void drawFrame(const Rect& rect, int colourIndex) override {
+        inner_->drawFrame(rect, colourIndex);
+    }
+    void drawLine(Point from, Point to, int colourIndex) override {
+        inner_->drawLine(from, to, colourIndex);
+    }
+    void drawBitmap(Bitmap bitmap, int x, int y) override { inner_->drawBitmap(bitmap, x, y); }
+    void drawBitmapStretched(Bitmap bitmap, const Rect& target) override {
+        inner_->drawBitmapStretched(bitmap, target);
+    }
+    void drawBitmapPart(Bitmap bitmap, const Rect& source, int x, int y) override {
+        inner_->drawBitmapPart(bitmap, source, x, y);
+    }
+    void drawPointer(std::uint32_t pointer, int x, int y) override {
+        inner_->drawPointer(pointer, x, y);
+    }
+    Rect updateRect() const override { return inner_->updateRect(); }
+
+private:
+    Window window_;
+    std::unique_ptr<Painter> inner_;
+    bool inPaint_;
+};
+
+std::unique_ptr<Painter> painterOnBacking(Window window, bool inPaint) {
+    WindowObject* object = find(window);
+    if (object == nullptr || object->widget.isNull())
+        return nullptr;
+    QWidget* widget = object->widget;
+    const QSize size = widget->size().expandedTo(QSize(1, 1));
+    if (object->backing.size() != size) {
+        QImage resized(size, QImage::Format_RGB32);
+        resized.fill(toQtColour(colour::Window));
+        if (!object->backing.isNull()) {
+            QPainter copy(&resized);
+            copy.drawImage(0, resized.height() - object->backing.height(), object->backing);
+        }
+        object->backing = resized;
+    }
+    const QRect clip =
+        inPaint && !object->paintRect.isNull() ? object->paintRect : object->backing.rect();
+    auto painter = std::make_unique<QPainter>(&object->backing);
+    painter->setClipRect(clip);
+    auto inner = std::make_unique<ImagePainter>(std::move(painter), object->backing, clip,
+                                                windowFont(*object));
+    return std::make_unique<WindowImagePainter>(window, std::move(inner), inPaint);
+}
+
+} // namespace
+
+// --- Colours ---------------------------------------------------------------
+
+std::uint32_t rgbOfColour(int colourIndex) {
+    if (colourIndex <= colour::WindowText)
+        return systemRgb(colourIndex);
+    for (const NamedColour& entry : kColours)
+        if (entry.index == colourIndex)
+            return entry.rgb;
+    return 0;
+}
+
+namespace detail {
+
+QColor toQtColour(int colourIndex) {
+    if (colourIndex == colour::Default)
+        return QColor(Qt::transparent);
+    return QColor(static_cast<QRgb>(0xFF000000u | rgbOfColour(colourIndex)));
+}
+
+QFont toQtFont(const FontSpec& spec) {
+    QFont font;
+    const QString face = toQt(spec.face);
+    if (!face.isEmpty() && familyInstalled(face)) {
+        font.setFamily(face);
+    } else {
+        const QFont::StyleHint hint = styleHintOf(spec.face);
+        font.setStyleHint(hint);
+        font.setFamily(hint == QFont::TypeWriter ? QStringLiteral("Monospace")
+                       : hint == QFont::Serif    ? QStringLiteral("Serif")
+                                                 : QStringLiteral("Sans Serif"));
+    }
+    font.setPointSize(spec.pointSize > 0 ? spec.pointSize : kDefaultPointSize);
+    font.setItalic(spec.attributes & fontattr::Italic);
+    font.setUnderline(spec.attributes & fontattr::Underscore);
+    font.setStrikeOut(spec.attributes & fontattr::StrikeOut);
+    font.setBold(spec.attributes & fontattr::Bold);
+    return font;
+}
+
+FontSpec standardDialogFont() {
+    return FontSpec{"Sans", 9, 0};
+}
+
+FontSpec windowFont(const WindowObject& object) {
+    // Presentation parameters are inherited from the parent chain.
+    const WindowObject* current = &object;
+    while (current != nullptr) {
+        auto found = current->presParams.find(presparam::Font);
+        FontSpec font;
+        if (found != current->presParams.end() && parseFontText(found->second, font))
+            return font;
+        current = find(current->parent);
+    }
+    return object.kind == Kind::Generic ? FontSpec{"Sans", kDefaultPointSize, 0}
+                                        : standardDialogFont();
+}
+
+std::unique_ptr<Painter> makeWidgetPainter(QPainter& painter, int height, const QRect& update,
+                                           const FontSpec& font) {
+    return std::make_unique<QtPainter>(&painter, height, update, font);
+}
+
+QImage* bitmapImage(Bitmap bitmap) {
+    std::lock_guard lock(bitmapMutex);
+    auto found = bitmaps.find(bitmap);
+    return found == bitmaps.end() ? nullptr : &found->second;
+}
+
+Bitmap storeBitmap(const QImage& image) {
+    if (image.isNull())
+        return 0;
+    std::lock_guard lock(bitmapMutex);
+    const Bitmap handle = nextBitmap++;
+    bitmaps.emplace(handle, image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    return handle;
+}
+
+Pointer storePointer(const QCursor& cursor) {
+    const Pointer handle = nextPointer++;
+    pointers.emplace(handle, cursor);
+    return handle;
+}
+
+} // namespace detail
+
+// --- Fonts ---------------------------------------------------------------------
+
+bool parseFontText(const std::string& text, FontSpec& font) {
+    const auto dot = text.find('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 >= text.size())
+        return false;
+    int size = 0;
+    for (std::size_t i = 0; i < dot; ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(text[i])))
+            return false;
+        size = size * 10 + (text[i] - '0');
+        if (size > 1000)
+            return false;
+    }
+    if (size == 0)
+        return false;
+    font.pointSize = size;
+    font.face = text.substr(dot + 1);
+    font.attributes = 0;
+    return true;
+}
+
+std::string fontText(const FontSpec& font) {
+    return std::to_string(font.pointSize) + "." + font.face;
+}
+
+FontMetrics fontMetrics(const FontSpec& spec) {
+    const QFont font = toQtFont(spec);
+    const QFontMetrics metrics(font);
+    FontMetrics result;
+    result.averageCharWidth = metrics.averageCharWidth();
+    result.maxCharWidth = metrics.maxWidth();
+    result.maxBaselineExtent = metrics.height();
+    result.ascender = metrics.ascent();
+    result.descender = metrics.descent();
+    result.emHeight = metrics.ascent() + metrics.descent() - metrics.leading();
+    result.internalLeading = std::max(0, metrics.height() - font.pixelSize());
+    result.externalLeading = metrics.leading();
+    result.fixedPitch = QFontInfo(font).fixedPitch();
+    return result;
+}
+
+int textWidth(const FontSpec& font, const std::string& text) {
+    return QFontMetrics(toQtFont(font)).horizontalAdvance(toQt(text));
+}
+
+std::vector<FontFace> enumerateFonts() {
+    std::vector<FontFace> faces;
+    int match = 1;
+    for (const QString& family : QFontDatabase::families()) {
+        if (QFontDatabase::isPrivateFamily(family))
+            continue;
+        for (const QString& styleName : QFontDatabase::styles(family)) {
+            FontFace face;
+            face.family = fromQt(family);
+            face.face = styleName == QLatin1String("Book") || styleName == QLatin1String("Regular")
+                            ? face.family
+                            : face.family + " " + fromQt(styleName);
+            face.outline = QFontDatabase::isScalable(family, styleName);
+            face.fixedPitch = QFontDatabase::isFixedPitch(family, styleName);
+            face.bold = QFontDatabase::bold(family, styleName);
+            face.italic = QFontDatabase::italic(family, styleName);
+            if (face.outline) {
+                face.pointSizes.assign(std::begin(kStandardSizes), std::end(kStandardSizes));
+            } else {
+                for (int size : QFontDatabase::pointSizes(family, styleName))
+                    face.pointSizes.push_back(size);
+            }
+            face.matchNumber = match++;
+            faces.push_back(std::move(face));
+        }
+    }
+    return faces;
+}
+
+Size fontResolution() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return Size{96, 96};
+    return Size{static_cast<int>(screen->logicalDotsPerInchX()),
+                static_cast<int>(screen->logicalDotsPerInchY())};
+}
+
+// --- Painting ---------------------------------------------------------------------
+
+std::unique_ptr<Painter> beginPaint(Window window) {
+    WindowObject* object = find(window);
+    if (object == nullptr)
+        return nullptr;
+    return painterOnBacking(window, !object->paintRect.isNull());
+}
+
+std::unique_ptr<Painter> windowPainter(Window window) {
+    return painterOnBacking(window, false);
+}
+
+Size bitmapSize(Bitmap bitmap) {
+    QImage* image = bitmapImage(bitmap);
+    return image == nullptr ? Size{} : Size{image->width(), image->height()};
+}
+
+bool destroyBitmap(Bitmap bitmap) {
+    std::lock_guard lock(bitmapMutex);
+    return bitmaps.erase(bitmap) == 1;
+}
+
+Bitmap bitmapFromPng(const unsigned char* data, std::size_t size) {
+    QImage image;
+    if (data == nullptr || !image.loadFromData(data, static_cast<int>(size), "PNG"))
+        return 0;
+    return storeBitmap(image);
+}
+
+// --- Pointers -----------------------------------------------------------------------
+
+Pointer systemPointer(SystemPointer which) {
+    static std::map<SystemPointer, Pointer> made;
+    auto found = made.find(which);
+    if (found != made.end())
+        return found->second;
+    Qt::CursorShape shape = Qt::ArrowCursor;
+    switch (which) {
+    case SystemPointer::Arrow:
+        shape = Qt::ArrowCursor;
+        break;
+    case SystemPointer::Text:
+        shape = Qt::IBeamCursor;
+        break;
+    case SystemPointer::Wait:
+        shape = Qt::WaitCursor;
+        break;
+    case SystemPointer::Size:
+        shape = Qt::SizeAllCursor;
+        break;
+    case SystemPointer::Move:
+        shape = Qt::SizeAllCursor;
+        break;
+    case SystemPointer::Illegal:
+        shape = Qt::ForbiddenCursor;
+        break;
+    }
+    const Pointer handle = storePointer(QCursor(shape));
+    made.emplace(which, handle);
+    return handle;
+}
+
+void setPointer(Pointer pointer) {
+    auto found = pointers.find(pointer);
+    if (found == pointers.end())
+        return;
+    const bool arrow = pointer == systemPointer(SystemPointer::Arrow);
+    if (arrow) {
+        while (QGuiApplication::overrideCursor() != nullptr)
+            QGuiApplication::restoreOverrideCursor();
+    } else if (QGuiApplication::overrideCursor() != nullptr) {
+        QGuiApplication::changeOverrideCursor(found->second);
+    } else {
+        QGuiApplication::setOverrideCursor(found->second);
+    }
+    shownPointer = pointer;
+}
+
+Pointer currentPointer() {
+    return shownPointer != 0 ? shownPointer : systemPointer(SystemPointer::Arrow);
+}
+
+bool destroyPointer(Pointer pointer) {
+    if (pointer == shownPointer)
+        setPointer(systemPointer(SystemPointer::Arrow));
+    return pointers.erase(pointer) == 1;
+}
+
+// --- Pictures and pointers from resources ------------------------------------------
+
+namespace {
+QImage loadImage(const std::string& source) {
+    QImage image;
+    if (source.empty())
+        return image;
+    QString path = QString::fromStdString(source);
+    if (!path.startsWith(QLatin1Char(':')) && !path.startsWith(QLatin1Char('/')))
+        path = QCoreApplication::applicationDirPath() + QLatin1Char('/') + path;
+    image.load(path);
+    return image;
+}
+} // namespace
+
+Bitmap loadBitmap(const ResourceModule& module, int id) {
+    const PictureResource* entry = module.findPicture(id);
+    if (entry == nullptr)
+        return 0;
+    return storeBitmap(loadImage(entry->source));
+}
+
+Pointer loadPointer(const ResourceModule& module, int id) {
+    const PointerResource* entry = module.findPointer(id);
+    if (entry == nullptr)
+        return 0;
+    const QImage image = loadImage(entry->source);
+    if (image.isNull())
+        return 0;
+    const QPixmap picture = QPixmap::fromImage(image);
+    return storePointer(QCursor(picture, entry->hotX, picture.height() - 1 - entry->hotY));
+}
+
+// --- Presentation parameters ----------------------------------------------------------
+
+bool setPresParam(Window window, int which, const std::string& value) {
+    WindowObject* object = find(window);
+    if (object == nullptr)
+        return false;
+    object->presParams[which] = value;
+    applyPresParams(*object);
+    for (Window child : childrenOf(window))
+        if (WindowObject* childObject = find(child))
+            applyPresParams(*childObject);
+    dispatch(window, msg::PresParamChanged, which, 0);
+    return true;
+}
+
+bool setPresParamColour(Window window, int which, int colourIndex) {
+    return setPresParam(window, which, std::to_string(colourIndex));
+}
+
+std::string presParam(Window window, int which) {
+    WindowObject* object = find(window);
+    if (object == nullptr)
+        return std::string();
+    auto found = object->presParams.find(which);
+    return found == object->presParams.end() ? std::string() : found->second;
+}
+
+namespace detail {
+
+void applyPresParams(WindowObject& object) {
+    if (object.widget.isNull())
+        return;
+    QWidget* widget = object.widget;
+    widget->setFont(toQtFont(windowFont(object)));
+    QPalette palette = widget->palette();
+    auto colourOf = [&](int which, int& value) {
+        auto found = object.presParams.find(which);
+        if (found == object.presParams.end())
+            return false;
+        try {
+            value = std::stoi(found->second);
+        } catch (...) {
+            return false;
+        }
+        return true;
+    };
+    int value = 0;
+    if (colourOf(presparam::Foreground, value)) {
+        palette.setColor(QPalette::WindowText, toQtColour(value));
+        palette.setColor(QPalette::Text, toQtColour(value));
+        palette.setColor(QPalette::ButtonText, toQtColour(value));
+    }
+    if (colourOf(presparam::Background, value)) {
+        palette.setColor(QPalette::Window, toQtColour(value));
+        palette.setColor(QPalette::Base, toQtColour(value));
+        widget->setAutoFillBackground(true);
+    }
+    widget->setPalette(palette);
+}
+
+} // namespace detail
+
+} // namespace winsys

@@ -1,0 +1,172 @@
+// Input as a user would give it, for headless tests and screenshots.
+#include "winsys/core_internal.h"
+
+#include "winsys/testing.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPixmap>
+
+namespace winsys::testing {
+
+using namespace detail;
+
+namespace {
+
+int qtKeyOfVirtualKey(int virtualKey) {
+    switch (virtualKey) {
+    case vkey::Backspace:
+        return Qt::Key_Backspace;
+    case vkey::Tab:
+        return Qt::Key_Tab;
+    case vkey::BackTab:
+        return Qt::Key_Backtab;
+    case vkey::Newline:
+        return Qt::Key_Return;
+    case vkey::Enter:
+        return Qt::Key_Enter;
+    case vkey::Esc:
+        return Qt::Key_Escape;
+    case vkey::Space:
+        return Qt::Key_Space;
+    case vkey::PageUp:
+        return Qt::Key_PageUp;
+    case vkey::PageDown:
+        return Qt::Key_PageDown;
+    case vkey::End:
+        return Qt::Key_End;
+    case vkey::Home:
+        return Qt::Key_Home;
+    case vkey::Left:
+        return Qt::Key_Left;
+    case vkey::Up:
+        return Qt::Key_Up;
+    case vkey::Right:
+        return Qt::Key_Right;
+    case vkey::Down:
+        return Qt::Key_Down;
+    case vkey::Insert:
+        return Qt::Key_Insert;
+    case vkey::Delete:
+        return Qt::Key_Delete;
+    default:
+        break;
+    }
+    if (virtualKey >= vkey::F1 && virtualKey <= vkey::F24)
+        return Qt::Key_F1 + (virtualKey - vkey::F1);
+    return Qt::Key_unknown;
+}
+
+QWidget* keyTarget(Window window) {
+    QWidget* widget = widgetOf(window);
+    if (widget == nullptr)
+        return nullptr;
+    // A key goes to the focus window when it lies inside this window.
+    QWidget* focus = QApplication::focusWidget();
+    if (focus != nullptr && (focus == widget || widget->isAncestorOf(focus)))
+        return focus;
+    if (QWidget* inner = widget->focusWidget())
+        return inner;
+    return widget;
+}
+
+Qt::KeyboardModifiers modifiersOf(int keyFlags) {
+    Qt::KeyboardModifiers modifiers;
+    if (keyFlags & keyflag::Shift)
+        modifiers |= Qt::ShiftModifier;
+    if (keyFlags & keyflag::Ctrl)
+        modifiers |= Qt::ControlModifier;
+    if (keyFlags & keyflag::Alt)
+        modifiers |= Qt::AltModifier;
+    return modifiers;
+}
+
+void sendMouse(Window window, QEvent::Type type, int button, Point p) {
+    QWidget* widget = widgetOf(window);
+    if (widget == nullptr)
+        return;
+    const Qt::MouseButton qtButton = button == 1   ? Qt::LeftButton
+                                     : button == 2 ? Qt::RightButton
+                                     : button == 3 ? Qt::MiddleButton
+                                                   : Qt::NoButton;
+    const QPointF local(p.x, widget->height() - 1 - p.y);
+    const QPointF global = widget->mapToGlobal(local);
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(qtButton);
+    QMouseEvent event(type, local, global, type == QEvent::MouseMove ? Qt::NoButton : qtButton,
+                      held, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+} // namespace
+
+void pressKey(Window window, int character, int virtualKey, int keyFlags) {
+    QWidget* target = keyTarget(window);
+    if (target == nullptr)
+        return;
+    int key = Qt::Key_unknown;
+    QString text;
+    if (virtualKey != 0) {
+        key = qtKeyOfVirtualKey(virtualKey);
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            text = QStringLiteral("\r");
+        else if (key == Qt::Key_Space)
+            text = QStringLiteral(" ");
+    } else if (character != 0) {
+        const std::string bytes(1, static_cast<char>(character));
+        text = toQt(bytes);
+        const QChar upper = text.at(0).toUpper();
+        if (upper >= QLatin1Char('A') && upper <= QLatin1Char('Z'))
+            key = Qt::Key_A + (upper.unicode() - 'A');
+        else if (upper >= QLatin1Char(' ') && upper.unicode() < 0x7F)
+            key = upper.unicode();
+        if (keyFlags & keyflag::Ctrl) // control codes, as a keyboard gives them
+            text = QString(QChar(upper.unicode() & 0x1F));
+    }
+    const Qt::KeyboardModifiers modifiers = modifiersOf(keyFlags);
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QCoreApplication::sendEvent(target, &press);
+    if (QWidget* still = keyTarget(window)) {
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+        QCoreApplication::sendEvent(still, &release);
+    }
+}
+
+void typeText(Window window, const std::string& text) {
+    for (char c : text)
+        pressKey(window, static_cast<unsigned char>(c));
+}
+
+bool clickButton(Window button) {
+    auto* widget = qobject_cast<QAbstractButton*>(widgetOf(button));
+    if (widget == nullptr || !widget->isEnabled())
+        return false;
+    widget->click();
+    return true;
+}
+
+void mouseDown(Window window, int button, Point p) {
+    sendMouse(window, QEvent::MouseButtonPress, button, p);
+}
+void mouseUp(Window window, int button, Point p) {
+    sendMouse(window, QEvent::MouseButtonRelease, button, p);
+}
+void mouseDoubleClick(Window window, int button, Point p) {
+    sendMouse(window, QEvent::MouseButtonDblClick, button, p);
+}
+void mouseMove(Window window, Point p) {
+    sendMouse(window, QEvent::MouseMove, 0, p);
+}
+
+bool grabToPng(Window window, const std::string& path) {
+    QWidget* widget = widgetOf(window);
+    if (widget == nullptr)
+        return false;
+    QApplication::processEvents();
+    const QPixmap picture = widget->grab();
+    return !picture.isNull() && picture.save(QString::fromStdString(path), "PNG");
+}
+
+} // namespace winsys::testing
