@@ -1,0 +1,125 @@
+// tavterm: the terminal program standing in for the real one.  It owns the
+// relay objects and the socket, and serves both against simulated host
+// sessions.  With --headless it runs without a window (tests); otherwise a
+// window shows each session's screen.
+//
+//   tavterm [--headless] [--session A:QZ]... [--disk DIR] [--fora DIR]
+//           [--delta-file] [--tool-ms N] [--transfer-ms N]
+
+#include "standins/tavterm/screen_window.h"
+#include "standins/tavterm/servers.h"
+#include "standins/tavterm/wire.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <pthread.h>
+#include <string>
+
+namespace {
+
+std::string DataHome() {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data != nullptr && data[0] != '\0') {
+        return data;
+    }
+    const char* home = std::getenv("HOME");
+    return std::string(home != nullptr ? home : "/tmp") + "/.local/share";
+}
+
+int Usage() {
+    std::fprintf(stderr, "usage: tavterm [--headless] [--session L:QZ|QUARNET|DIALQRN|OTHER]...\n"
+                         "               [--disk DIR] [--fora DIR] [--delta-file]\n"
+                         "               [--tool-ms N] [--transfer-ms N]\n");
+    return 2;
+}
+
+bool Number(const char* text, int& value) {
+    char* end = nullptr;
+    const long n = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || n < 0 || n > 600000) {
+        return false;
+    }
+    value = static_cast<int>(n);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    bool headless = false;
+    hostsim::HostConfig config;
+    config.diskDirectory = DataHome() + "/talvorn/host/disk";
+    config.foraDirectory = DataHome() + "/talvorn/host/fora";
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--headless") {
+            headless = true;
+        } else if (arg == "--session" && hasValue) {
+            hostsim::SessionSpec spec;
+            if (!hostsim::ParseSessionSpec(argv[++i], spec)) {
+                return Usage();
+            }
+            config.sessions.push_back(spec);
+        } else if (arg == "--disk" && hasValue) {
+            config.diskDirectory = argv[++i];
+        } else if (arg == "--fora" && hasValue) {
+            config.foraDirectory = argv[++i];
+        } else if (arg == "--delta-file") {
+            config.deltaNameOnScreen = false;
+        } else if (arg == "--tool-ms" && hasValue) {
+            int ms = 0;
+            if (!Number(argv[++i], ms)) {
+                return Usage();
+            }
+            config.konfexMs = config.listMs = config.deltaMs = ms;
+        } else if (arg == "--transfer-ms" && hasValue) {
+            if (!Number(argv[++i], config.transferMs)) {
+                return Usage();
+            }
+        } else {
+            return Usage();
+        }
+    }
+
+    // SIGTERM and SIGINT are taken by one thread, so every other thread runs
+    // on undisturbed and the objects are removed on the way out.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    hostsim::Host host(config);
+    tavterm::RelayServer relayServer(host);
+    const platform::Rc rc = relayServer.Start();
+    if (rc != platform::kOk) {
+        std::fprintf(stderr,
+                     "tavterm: cannot create the relay objects (rc %d); is another "
+                     "terminal program running?\n",
+                     rc);
+        return 1;
+    }
+    tavterm::SocketServer socketServer(host);
+    std::string error;
+    if (!socketServer.Start(tavterm::SocketPath(), error)) {
+        std::fprintf(stderr, "tavterm: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("tavterm ready\n");
+    std::fflush(stdout);
+
+    int exitCode = 0;
+    if (headless) {
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+    } else {
+        exitCode = tavterm::RunScreenWindow(argc, argv, host, stopSignals);
+    }
+    socketServer.Stop();
+    relayServer.Stop();
+    return exitCode;
+}

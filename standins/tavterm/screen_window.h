@@ -1,0 +1,14 @@
+#pragma once
+// The terminal stand-in's window: one page per session showing its screen.
+
+#include "standins/hostsim/hostsim.h"
+
+#include <csignal>
+
+namespace tavterm {
+
+// Runs the window until it is closed or one of `stopSignals` arrives
+// (they are blocked in every thread).  Returns the exit code.
+int RunScreenWindow(int argc, char** argv, hostsim::Host& host, sigset_t stopSignals);
+
+} // namespace tavterm

@@ -1,0 +1,65 @@
+#pragma once
+// The terminal stand-in's two doors to its host sessions: the relay block
+// with its event semaphores (RELAYH32's callers) and the Unix socket (the
+// communications package's HLLAPI library).
+
+#include "platform/errors.h"
+#include "platform/ipc.h"
+#include "standins/hostsim/hostsim.h"
+
+#include <atomic>
+#include <list>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace tavterm {
+
+// Every RELAYH32 caller is one client of the host, as all of them use the
+// one request block.
+inline constexpr hostsim::ClientId kRelayClient = 1;
+
+class RelayServer {
+public:
+    explicit RelayServer(hostsim::Host& host) : host_(host) {}
+    ~RelayServer() { Stop(); }
+    // Creates the request block, both event semaphores (reset) and the alive
+    // semaphore (set), then serves requests on a thread of its own.
+    platform::Rc Start();
+    // Stops serving and removes the objects.
+    void Stop();
+
+private:
+    void Serve();
+    hostsim::Host& host_;
+    platform::SharedMemory block_;
+    platform::EventSemaphore request_;
+    platform::EventSemaphore answer_;
+    platform::SystemSemaphore alive_;
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};
+
+class SocketServer {
+public:
+    explicit SocketServer(hostsim::Host& host) : host_(host) {}
+    ~SocketServer() { Stop(); }
+    // Listens at `path` (its directory is created, mode 0700).  False with
+    // `error` set when it cannot.
+    bool Start(const std::string& path, std::string& error);
+    void Stop();
+
+private:
+    void Accept();
+    void Serve(int fd, hostsim::ClientId client);
+    hostsim::Host& host_;
+    std::string path_;
+    int listenFd_ = -1;
+    std::atomic<bool> stopping_{false};
+    std::thread acceptThread_;
+    std::mutex lock_;
+    std::list<std::thread> clientThreads_;
+    std::list<int> clientFds_;
+};
+
+} // namespace tavterm

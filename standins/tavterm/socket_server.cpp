@@ -1,0 +1,162 @@
+#include "standins/tavterm/servers.h"
+#include "standins/tavterm/wire.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <vector>
+
+namespace tavterm {
+namespace {
+
+bool ReadAll(int fd, void* buffer, std::size_t size) {
+    auto* p = static_cast<char*>(buffer);
+    while (size > 0) {
+        const ssize_t n = ::read(fd, p, size);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool WriteAll(int fd, const void* buffer, std::size_t size) {
+    const auto* p = static_cast<const char*>(buffer);
+    while (size > 0) {
+        const ssize_t n = ::send(fd, p, size, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+void MakeDirectory(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash == 0) {
+        return;
+    }
+    const std::string directory = path.substr(0, slash);
+    MakeDirectory(directory);
+    ::mkdir(directory.c_str(), 0700);
+}
+
+} // namespace
+
+bool SocketServer::Start(const std::string& path, std::string& error) {
+    sockaddr_un address{};
+    if (path.size() >= sizeof address.sun_path) {
+        error = "socket path too long: " + path;
+        return false;
+    }
+    MakeDirectory(path);
+    // A socket left by a terminal that did not end cleanly is replaced; a
+    // live one answers a connect and is kept.
+    listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, path.c_str());
+    const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (::connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        ::close(probe);
+        ::close(listenFd_);
+        listenFd_ = -1;
+        error = "another terminal program serves " + path;
+        return false;
+    }
+    ::close(probe);
+    ::unlink(path.c_str());
+    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listenFd_, 16) != 0) {
+        error = "cannot listen at " + path + ": " + std::strerror(errno);
+        ::close(listenFd_);
+        listenFd_ = -1;
+        return false;
+    }
+    ::chmod(path.c_str(), 0600);
+    path_ = path;
+    stopping_ = false;
+    acceptThread_ = std::thread([this] { Accept(); });
+    return true;
+}
+
+void SocketServer::Stop() {
+    if (!acceptThread_.joinable()) {
+        return;
+    }
+    stopping_ = true;
+    ::shutdown(listenFd_, SHUT_RDWR);
+    acceptThread_.join();
+    ::close(listenFd_);
+    listenFd_ = -1;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        for (int fd : clientFds_) {
+            ::shutdown(fd, SHUT_RDWR);
+        }
+    }
+    for (std::thread& t : clientThreads_) {
+        t.join();
+    }
+    clientThreads_.clear();
+    ::unlink(path_.c_str());
+}
+
+void SocketServer::Accept() {
+    hostsim::ClientId nextClient = 1000;
+    while (!stopping_) {
+        pollfd p{listenFd_, POLLIN, 0};
+        if (::poll(&p, 1, 200) <= 0) {
+            continue;
+        }
+        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) {
+            continue;
+        }
+        std::lock_guard<std::mutex> guard(lock_);
+        clientFds_.push_back(fd);
+        const hostsim::ClientId client = nextClient++;
+        clientThreads_.emplace_back([this, fd, client] { Serve(fd, client); });
+    }
+}
+
+void SocketServer::Serve(int fd, hostsim::ClientId client) {
+    std::vector<unsigned char> data(kMaxWireData);
+    for (;;) {
+        WireRequest request{};
+        if (!ReadAll(fd, &request, sizeof request) || request.bytes > kMaxWireData ||
+            request.capacity > kMaxWireData || !ReadAll(fd, data.data(), request.bytes)) {
+            break;
+        }
+        std::fill(data.begin() + request.bytes, data.end(), 0);
+        std::int16_t length = request.length;
+        std::int16_t rc = request.rc;
+        const std::size_t capacity = std::max<std::size_t>(request.capacity, request.bytes);
+        const std::size_t wrote =
+            host_.Call(client, request.function, data.data(), capacity, length, rc);
+        WireAnswer answer{length, rc, static_cast<std::uint16_t>(std::min(wrote, capacity))};
+        if (!WriteAll(fd, &answer, sizeof answer) || !WriteAll(fd, data.data(), answer.bytes)) {
+            break;
+        }
+    }
+    host_.ClientGone(client);
+    std::lock_guard<std::mutex> guard(lock_);
+    clientFds_.remove(fd);
+    ::close(fd);
+}
+
+} // namespace tavterm
