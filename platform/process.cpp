@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <mutex>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -223,13 +224,33 @@ std::vector<std::string> terminalWords() {
     return words;
 }
 
+// Programs whose end could not be handed to a thread; collected at the
+// next start.
+std::mutex unreapedMutex;
+std::vector<pid_t> unreaped;
+
+void reapFinishedLeftovers() {
+    std::lock_guard lock(unreapedMutex);
+    std::erase_if(unreaped, [](pid_t pid) {
+        int status = 0;
+        pid_t result = waitpid(pid, &status, WNOHANG);
+        return result == pid || (result < 0 && errno == ECHILD);
+    });
+}
+
 // Collects the end of a program nobody waits for, so it leaves no zombie.
 void reapInBackground(pid_t pid) {
-    std::thread([pid] {
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
+    try {
+        std::thread([pid] {
+            int status = 0;
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (...) {
+        // No thread to be had: remember it instead.
+        std::lock_guard lock(unreapedMutex);
+        unreaped.push_back(pid);
+    }
 }
 
 int exitCodeOf(int status) {
@@ -425,6 +446,7 @@ Rc FindProgram(std::string_view program, std::string& hostPath) {
 
 Rc StartProgram(const StartOptions& options, std::string_view program,
                 const std::vector<std::string>& arguments, ChildProcess* child) {
+    reapFinishedLeftovers();
     SpawnRequest request;
     Rc rc = FindProgram(program, request.programHostPath);
     if (rc != kOk) {
