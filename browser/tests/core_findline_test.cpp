@@ -1,0 +1,133 @@
+// The line search: directions, start column, letter case by the code page,
+// long lines, and starts outside the loaded lines.
+
+#include "browser/core/findline.h"
+#include "browser/core/window_data.h"
+#include "platform/codepage.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace browser {
+namespace {
+
+// A window whose lines are the given texts (slots first .. first + n - 1).
+class LinesWindow {
+public:
+    LinesWindow(std::vector<std::string> lines, int first = 0) : lines_(std::move(lines)) {
+        data_.FirstLine = first;
+        data_.LineCount = first + static_cast<int>(lines_.size());
+        for (std::size_t i = 0; i < lines_.size(); ++i) {
+            data_.LineTable[first + i] = lines_[i].data();
+        }
+    }
+    const BrowserWindowData& operator*() const { return data_; }
+
+private:
+    std::vector<std::string> lines_;
+    BrowserWindowData data_;
+};
+
+struct FindCase {
+    const char* name;
+    const char* text;
+    bool caseSensitive;
+    bool backward;
+    int startLine;
+    int column;
+    int expectedLine;
+    int expectedColumn;
+};
+
+TEST(FindLine, FindsByDirectionCaseAndStartColumn) {
+    LinesWindow w({"alpha beta", "Gamma delta", "beta again beta", "nothing"});
+    const FindCase cases[] = {
+        {"forward from the top", "beta", true, false, 0, -1, 0, 6},
+        {"forward from the next line", "beta", true, false, 1, -1, 2, 0},
+        {"start column skips an earlier hit", "beta", true, false, 2, 0, 2, 11},
+        {"case-sensitive misses other case", "gamma", true, false, 0, -1, -1, 0},
+        {"case-insensitive finds other case", "gamma", false, false, 0, -1, 1, 0},
+        {"case-insensitive upper needle", "DELTA", false, false, 0, -1, 1, 6},
+        {"backward from the last line", "beta", true, true, 3, -1, 2, 0},
+        {"backward skips to earlier lines", "alpha", true, true, 3, -1, 0, 0},
+        {"backward first line searched from the column", "beta", true, true, 2, 5, 2, 11},
+        {"not found", "zeta", false, false, 0, -1, -1, 0},
+        {"column past the line end", "beta", true, false, 0, 40, 2, 0},
+        {"forward start before the first line clamps to it", "alpha", true, false, -5, -1, 0, 0},
+        {"backward start past the last line clamps to it", "nothing", true, true, 15000, -1, 3, 0},
+    };
+    for (const FindCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        int column = c.column;
+        EXPECT_EQ(FindLine(*w, c.text, c.caseSensitive, c.backward, c.startLine, column),
+                  c.expectedLine);
+        if (c.expectedLine >= 0) {
+            EXPECT_EQ(column, c.expectedColumn);
+        }
+    }
+}
+
+TEST(FindLine, BackwardSearchStartingBelowTheFirstLineFindsNothing) {
+    // A caller that rejected a hit on line 0 goes on from line -1: it must end.
+    LinesWindow w({"Subject: x", "other"});
+    int column = -1;
+    EXPECT_EQ(FindLine(*w, "Subject:", true, true, -1, column), -1);
+    LinesWindow tail({"Subject: x", "other"}, 100);
+    EXPECT_EQ(FindLine(*tail, "Subject:", true, true, 99, column), -1);
+    EXPECT_EQ(FindLine(*tail, "Subject:", true, true, 100, column), 100);
+}
+
+TEST(FindLine, ForwardSearchPastTheLastLineFindsNothing) {
+    LinesWindow w({"a", "a"});
+    int column = -1;
+    EXPECT_EQ(FindLine(*w, "a", true, false, 2, column), -1);
+    EXPECT_EQ(FindLine(*w, "a", true, false, kMaxLineSlots + 4, column), -1);
+}
+
+TEST(FindLine, CaseInsensitiveSearchComparesWholeLongLines) {
+    std::string longLine(300, '.');
+    longLine += "Needle at the far end";
+    std::string straddling(250, '-');
+    straddling += "NEEDLE";
+    LinesWindow w({longLine, straddling});
+    int column = -1;
+    EXPECT_EQ(FindLine(*w, "needle AT", false, false, 0, column), 0);
+    EXPECT_EQ(column, 300);
+    column = 0;
+    EXPECT_EQ(FindLine(*w, "needle", false, false, 1, column), 1);
+    EXPECT_EQ(column, 250);
+}
+
+TEST(FindLine, CaseInsensitiveSearchFoldsNationalLettersByTheCodePage) {
+    platform::SetProcessCodePage(platform::kCodePage850);
+    // 0x82 e acute, 0x90 E acute; 0x84 a diaeresis, 0x8E A diaeresis.
+    LinesWindow w({"caf\x82 ouvert", "CAF\x90 FERM\x90", "\x84rger"});
+    int column = -1;
+    EXPECT_EQ(FindLine(*w, "caf\x90 f", false, false, 0, column), 1);
+    column = -1;
+    EXPECT_EQ(FindLine(*w, "\x8ERGER", false, false, 0, column), 2);
+    column = -1;
+    EXPECT_EQ(FindLine(*w, "\x8ERGER", true, false, 0, column), -1);
+}
+
+TEST(FindLine, EmptyTextOrEmptyWindowFindsNothing) {
+    LinesWindow w({"abc"});
+    int column = -1;
+    EXPECT_EQ(FindLine(*w, "", false, false, 0, column), -1);
+    LinesWindow none({});
+    EXPECT_EQ(FindLine(*none, "abc", false, false, 0, column), -1);
+    EXPECT_EQ(FindLine(*none, "abc", false, true, 0, column), -1);
+}
+
+TEST(FindInText, MatchesEveryCandidateOfTheRarestCharacter) {
+    // The needle's rarest letter (z) occurs often; only one place matches.
+    EXPECT_EQ(FindInText("zaz zbz zoo-zoo ZOOM", "zoom", false), 16);
+    EXPECT_EQ(FindInText("zaz zbz zoo-zoo ZOOM", "zoom", true), -1);
+    EXPECT_EQ(FindInText("ab", "abc", false), -1);
+    EXPECT_EQ(FindInText("abcabc", "ABC", false, 1), 3);
+}
+
+} // namespace
+} // namespace browser
