@@ -137,6 +137,21 @@ std::string entryClass(Window window) {
     return windowClass(window);
 }
 
+// The hit window under a screen point and the windows the drag asks about.
+bool hitTestLocal(Point screenPoint, DesktopHit& result) {
+    Window hit = windowFromPoint(screenPoint);
+    Window top = topLevelOf(hit);
+    if (hit == kNoWindow || !isRegistered(top))
+        return false;
+    result.hit = DesktopWindowId{ownProcess(), hit};
+    result.frame = frameOf(hit);
+    Window client =
+        result.frame != kNoWindow ? frameControl(result.frame, frameid::Client) : kNoWindow;
+    result.client = client != kNoWindow ? client : hit;
+    result.topClient = frameControl(top, frameid::Client);
+    return true;
+}
+
 WireEntry wireEntryOf(Window window) {
     WireEntry entry;
     entry.window = window;
@@ -430,6 +445,21 @@ int DesktopObject::Request(quint32 window, int request) {
     return asInt(requestLocal(window, static_cast<WindowRequest>(request)));
 }
 
+int DesktopObject::HitTest(qint32 x, qint32 y, quint32& hit, quint32& frame, quint32& client,
+                           quint32& topClient) {
+    hit = frame = client = topClient = 0;
+    if (!callerAllowed())
+        return asInt(RegistryResult::Refused);
+    DesktopHit result;
+    if (!hitTestLocal(Point{x, y}, result))
+        return asInt(RegistryResult::NoSuchWindow);
+    hit = result.hit.window;
+    frame = result.frame;
+    client = result.client;
+    topClient = result.topClient;
+    return asInt(RegistryResult::Ok);
+}
+
 // --- Watching this process's top-level windows ----------------------------------------
 
 namespace {
@@ -596,6 +626,31 @@ RegistryResult ActivateDesktopWindow(DesktopWindowId id) {
 }
 RegistryResult RaiseDesktopWindow(DesktopWindowId id) {
     return request(id, WindowRequest::Raise);
+}
+
+RegistryResult DesktopWindowFromPoint(Point screenPoint, DesktopHit& hit) {
+    hit = DesktopHit{};
+    if (hitTestLocal(screenPoint, hit))
+        return RegistryResult::Ok;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return RegistryResult::NoSuchWindow;
+    for (std::uint32_t process : otherProcesses(bus)) {
+        QDBusMessage reply;
+        RegistryResult result = callRemote(process, "HitTest",
+                                           {QVariant::fromValue(qint32(screenPoint.x)),
+                                            QVariant::fromValue(qint32(screenPoint.y))},
+                                           kQueryTimeoutMs, reply);
+        const QVariantList values = reply.arguments();
+        if (result != RegistryResult::Ok || values.size() < 5)
+            continue;
+        hit.hit = DesktopWindowId{process, values.at(1).toUInt()};
+        hit.frame = values.at(2).toUInt();
+        hit.client = values.at(3).toUInt();
+        hit.topClient = values.at(4).toUInt();
+        return RegistryResult::Ok;
+    }
+    return RegistryResult::NoSuchWindow;
 }
 
 DesktopWindowId DesktopIdOf(Window window) {

@@ -77,6 +77,20 @@ RegistryResult RestoreDesktopWindow(DesktopWindowId id);  // from minimised or m
 RegistryResult ActivateDesktopWindow(DesktopWindowId id); // makes it the active window
 RegistryResult RaiseDesktopWindow(DesktopWindowId id);    // brings it to the top
 
+// What lies under a point of the screen, in whichever process owns it:
+// the innermost window there, the nearest frame at or above it with that
+// frame's client (the hit window itself when it is in no frame), and the
+// client of its top-level frame.  This process's windows are looked at
+// first, then the other processes' in the order of the list.
+struct DesktopHit {
+    DesktopWindowId hit;
+    Window frame = kNoWindow;
+    Window client = kNoWindow;
+    Window topClient = kNoWindow;
+};
+// NoSuchWindow when no registered window lies there.
+RegistryResult DesktopWindowFromPoint(Point screenPoint, DesktopHit& hit);
+
 // The entry of one of this process's windows (its top-level window).
 DesktopWindowId DesktopIdOf(Window window);
 

@@ -48,6 +48,8 @@ public slots:
              const QByteArray& block);
     int Send(quint32 window, quint32 msg, qlonglong mp1, qlonglong mp2, qlonglong& result);
     int Request(quint32 window, int request);
+    int HitTest(qint32 x, qint32 y, quint32& hit, quint32& frame, quint32& client,
+                quint32& topClient);
 
 private:
     bool callerAllowed();

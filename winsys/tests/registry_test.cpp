@@ -300,6 +300,24 @@ TEST_F(RegistryTest, RestoreActivateAndRaiseAnotherProgramsWindow) {
     EXPECT_EQ(result, 1);
 }
 
+TEST_F(RegistryTest, WindowUnderAPointIsFoundInTheOtherProcess) {
+    DesktopWindow entry;
+    ASSERT_TRUE(findChild(entry));
+    Point inside{(entry.frame.left + entry.frame.right) / 2,
+                 (entry.frame.bottom + entry.frame.top) / 2};
+    DesktopHit hit;
+    ASSERT_EQ(DesktopWindowFromPoint(inside, hit), RegistryResult::Ok);
+    EXPECT_EQ(hit.hit.process, entry.id.process);
+    EXPECT_EQ(hit.frame, entry.id.window);
+    EXPECT_EQ(hit.client, entry.client);
+    EXPECT_EQ(hit.topClient, entry.client);
+
+    Point ownPoint{10, 10};
+    ASSERT_EQ(DesktopWindowFromPoint(ownPoint, hit), RegistryResult::Ok);
+    EXPECT_EQ(hit.hit, DesktopIdOf(ownWindow));
+    EXPECT_EQ(hit.client, ownWindow);
+}
+
 TEST_F(RegistryTest, OwnWindowsAreServedDirectly) {
     ownReceived.clear();
     const std::string text = "to myself";
