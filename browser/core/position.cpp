@@ -64,11 +64,7 @@ std::string lastAppendStamp(const BrowserWindowData& window) {
     if (next != nullptr && std::strstr(next, window.ModifiedAtPrefix) != nullptr) {
         return StampFromDateText(DateTextAfter(next, window.ModifiedAtPrefix));
     }
-    // The header's date counts from the start of the line.
-    std::string_view line = LineText(window, header);
-    std::size_t start = std::strlen(window.AppendedAtPrefix) + 1;
-    std::string_view date = start < line.size() ? line.substr(start, kDateTextLength) : "";
-    return StampFromDateText(date);
+    return StampFromDateText(DateTextAfter(LineText(window, header), window.AppendedAtPrefix));
 }
 
 } // namespace

@@ -1,0 +1,224 @@
+// The reading position: what closing a one-append window stores in the
+// profile file, and reading it back.
+
+#include "browser/core/position.h"
+#include "browser/tests/core_position_fixture.h"
+
+#include "platform/filestamp.h"
+
+#include <gtest/gtest.h>
+
+namespace browser::testing {
+namespace {
+
+const std::string kApp = "C:\\CONF\\TEST.FOR";
+
+std::vector<std::string> threeAppends() {
+    return {
+        "Intro line",
+        Header("TEST", "10:42:07 on 93/05/14"), // line 1
+        "Subject: First",
+        "Body one",
+        Header("TEST", "11:00:00 on 93/05/15"), // line 4
+        "Subject: Second",
+        "Body two",
+        Header("TEST", "12:30:58 on 93/05/16"), // line 7
+        "Subject: Third",
+        "Body three",
+    };
+}
+
+using ReadingPositionTest = ScratchDrive;
+
+TEST_F(ReadingPositionTest, ClosingOnTheLastAppendStoresEveryKey) {
+    std::string path = WriteForum("CONF\\TEST.FOR", threeAppends());
+    auto window = LoadWhole(path);
+    SaveAt(*window, 8);
+
+    ASSERT_EQ(ui_.questions.size(), 1u);
+    EXPECT_EQ(ui_.questions[0].title, "TALVORNA");
+    EXPECT_EQ(ui_.questions[0].text,
+              "The forum C:\\CONF\\TEST.FOR is not in your profile.  Do you want to add it?");
+    EXPECT_EQ(ui_.questions[0].icon, BoxIcon::Question);
+
+    EXPECT_EQ(Key(kApp, "TopAppDate"), "12:30:58 on 93/05/16");
+    EXPECT_EQ(Key(kApp, "TopAppLine"), "7");
+    EXPECT_EQ(Key(kApp, "NextAppLine"), "10");
+    EXPECT_EQ(Key(kApp, "IsLastAppend"), "1");
+    // Lines 0 to 6 with their CR LF line ends come before the header.
+    std::size_t offset = 0;
+    for (int i = 0; i < 7; ++i) {
+        offset += threeAppends()[i].size() + 2;
+    }
+    EXPECT_EQ(Key(kApp, "TopAppByte"), std::to_string(offset));
+    char stamp[platform::kFileStampSize];
+    uint32_t size = platform::FileStamp(path, stamp);
+    EXPECT_EQ(Key(kApp, "LastWriteDate"), stamp);
+    EXPECT_EQ(Key(kApp, "LastWriteSize"), std::to_string(size));
+    EXPECT_EQ(Key(kApp, "LastAppDate"), "130516123029");
+}
+
+TEST_F(ReadingPositionTest, AMiddleAppendIsNotTheLastAndTheQuestionComesOnlyOnce) {
+    std::string path = WriteForum("CONF\\TEST.FOR", threeAppends());
+    auto window = LoadWhole(path);
+    SaveAt(*window, 5);
+    EXPECT_EQ(Key(kApp, "TopAppLine"), "4");
+    EXPECT_EQ(Key(kApp, "NextAppLine"), "7");
+    EXPECT_EQ(Key(kApp, "IsLastAppend"), "0");
+
+    ui_.Clear();
+    SaveAt(*window, 1);
+    EXPECT_TRUE(ui_.questions.empty());
+    EXPECT_EQ(Key(kApp, "TopAppLine"), "1");
+    EXPECT_EQ(Key(kApp, "TopAppDate"), "10:42:07 on 93/05/14");
+}
+
+TEST_F(ReadingPositionTest, AnsweringNoOrNotReadingOneAppendSavesNothing) {
+    std::string path = WriteForum("CONF\\TEST.FOR", threeAppends());
+    auto window = LoadWhole(path);
+    window->TopLine = 4;
+    SetOneAppendView(*window, true);
+    ui_.QueueAnswer(false);
+    SavePosition(*window);
+    EXPECT_EQ(ui_.questions.size(), 1u);
+    EXPECT_FALSE(ForaProfile().hasKey(kApp, "TopAppDate"));
+
+    SetOneAppendView(*window, false);
+    ui_.QueueAnswer(true);
+    SavePosition(*window);
+    EXPECT_EQ(ui_.questions.size(), 1u);
+    EXPECT_FALSE(ForaProfile().hasKey(kApp, "TopAppLine"));
+
+    ForaProfile().close();
+    SaveAt(*window, 4);
+    EXPECT_EQ(ui_.questions.size(), 1u);
+}
+
+TEST_F(ReadingPositionTest, ModifiedLastAppendGivesItsModificationDate) {
+    std::vector<std::string> lines = threeAppends();
+    lines.insert(lines.begin() + 8, Modified("TEST", "09:15:33 on 94/01/02"));
+    std::string path = WriteForum("CONF\\TEST.FOR", lines);
+    auto window = LoadWhole(path);
+    SaveAt(*window, 1);
+    EXPECT_EQ(Key(kApp, "LastAppDate"), "140102091516");
+}
+
+TEST_F(ReadingPositionTest, ForumWithoutItsOwnHeadersHasNoDates) {
+    std::string path =
+        WriteForum("CONF\\TEST.FOR", {"Notes", "----- a dashed line, not a header", "more notes"});
+    auto window = LoadWhole(path);
+    SaveAt(*window, 1);
+    EXPECT_TRUE(ForaProfile().hasKey(kApp, "TopAppDate"));
+    EXPECT_EQ(Key(kApp, "TopAppDate"), "");
+    EXPECT_EQ(Key(kApp, "LastAppDate"), "000000000000");
+
+    ReadingPosition record;
+    EXPECT_EQ(ReadPosition(kApp, record), 1);
+    EXPECT_STREQ(record.TopAppDate, "");
+}
+
+TEST_F(ReadingPositionTest, ReadPositionGivesBackWhatWasSaved) {
+    std::string path = WriteForum("CONF\\TEST.FOR", threeAppends());
+    auto window = LoadWhole(path);
+    SaveAt(*window, 5);
+
+    ReadingPosition record;
+    ASSERT_EQ(ReadPosition(kApp, record), 1);
+    EXPECT_STREQ(record.Name, kApp.c_str());
+    EXPECT_STREQ(record.Path, kApp.c_str());
+    EXPECT_STREQ(record.TopAppDate, "11:00:00 on 93/05/15");
+    EXPECT_EQ(record.TopAppLine, 4);
+    EXPECT_EQ(record.NextAppLine, 7);
+    EXPECT_EQ(record.IsLastAppend, 0);
+    EXPECT_EQ(record.TopAppByte, LineFileOffset(*window, 4));
+    EXPECT_STREQ(record.LastWriteDate, window->LastWriteDate);
+    EXPECT_EQ(static_cast<uint32_t>(record.LastWriteSize), window->LastWriteSize);
+    EXPECT_STREQ(record.LastAppDate, "130516123029");
+
+    ReadingPosition missing;
+    std::snprintf(missing.TopAppDate, sizeof missing.TopAppDate, "stale");
+    EXPECT_EQ(ReadPosition("C:\\OTHER.FOR", missing), 0);
+    EXPECT_STREQ(missing.TopAppDate, "");
+}
+
+TEST_F(ReadingPositionTest, LongPathsShareTheirFirst49Characters) {
+    std::string dir = "AAAAAAAAAA\\BBBBBBBBBB\\CCCCCCCCCC\\DDDDDDDDDD\\";
+    std::string path = WriteForum(dir + "LONGNAME.FOR", threeAppends());
+    auto window = LoadWhole(path);
+    SaveAt(*window, 1);
+    std::string application = path.substr(0, 49);
+    EXPECT_EQ(Key(application, "TopAppLine"), "1");
+
+    ReadingPosition record;
+    ASSERT_EQ(ReadPosition(path, record), 1);
+    EXPECT_STREQ(record.Name, application.c_str());
+    // The name part of the prefixes comes from the headers, not the file name.
+    EXPECT_STREQ(record.TopAppDate, "10:42:07 on 93/05/14");
+}
+
+TEST_F(ReadingPositionTest, TopAppByteIsTheFileOffsetBeforeAndAfterTheHeadIsRead) {
+    // About 100 KB: the saved append lies in the third segment.
+    std::vector<std::string> lines;
+    for (int a = 0; a < 200; ++a) {
+        lines.push_back(Header("TEST", "10:00:00 on 93/06/" + std::to_string(10 + a % 18)) + " #" +
+                        std::to_string(a));
+        for (int l = 0; l < 8; ++l) {
+            lines.push_back("Line " + std::to_string(l) + " of append " + std::to_string(a) +
+                            std::string(40, '.'));
+        }
+    }
+    std::string path = WriteForum("CONF\\TEST.FOR", lines);
+    auto window = LoadWhole(path);
+    int header = 9 * 150;
+    SaveAt(*window, header + 2);
+    std::size_t offset = 0;
+    for (int i = 0; i < header; ++i) {
+        offset += lines[i].size() + 2;
+    }
+    ASSERT_EQ(Key(kApp, "TopAppByte"), std::to_string(offset));
+
+    // A fast start reads that segment first; the offset is the same before
+    // the head of the file is in and after.
+    auto again = NewWindow(path);
+    ASSERT_EQ(Reader(*again, ReaderMode::Open), ReadResult::Ok);
+    ASSERT_EQ(FastStart(*again, again->pReadPos.get()), FastStartResult::Started);
+    ASSERT_NE(again->FirstLine, 0);
+    EXPECT_EQ(LineFileOffset(*again, header), static_cast<int32_t>(offset));
+    EXPECT_EQ(LineFileOffset(*again, header + 9), LineFileOffset(*window, header + 9));
+    ReadRest(*again);
+    EXPECT_EQ(again->FirstLine, 0);
+    EXPECT_EQ(LineFileOffset(*again, header), static_cast<int32_t>(offset));
+    EXPECT_EQ(LineFileOffset(*again, 9 * 10), LineFileOffset(*window, 9 * 10));
+}
+
+struct StampCase {
+    const char* dateText;
+    const char* stamp;
+};
+
+TEST(DateStamp, HeaderDatesBecomeTwelveDigitStamps) {
+    const StampCase cases[] = {
+        {"10:42:07 on 93/05/14", "130514104203"}, // 1993: seconds halved
+        {"23:59:59 on 79/12/31", "991231235929"}, // 2079
+        {"00:00:00 on 80/01/01", "000101000000"}, // 1980
+        {"08:30:00 on 05/06/07", "250607083000"}, // 2005
+        {"08:30:00 on 05/06", "250600083000"},    // a short text reads as zeros
+        {"", "200000000000"},
+    };
+    for (const StampCase& c : cases) {
+        EXPECT_EQ(StampFromDateText(c.dateText), c.stamp) << c.dateText;
+    }
+}
+
+TEST(DateStamp, DateTextStopsAtTheEndOfTheLine) {
+    EXPECT_EQ(DateTextAfter("----- X FORUM appended at 10:42:07 on 93/05/14 GMT",
+                            "----- X FORUM appended at"),
+              "10:42:07 on 93/05/14");
+    EXPECT_EQ(DateTextAfter("----- X FORUM appended at 10:42", "----- X FORUM appended at"),
+              "10:42");
+    EXPECT_EQ(DateTextAfter("----- X FORUM appended at", "----- X FORUM appended at"), "");
+    EXPECT_EQ(DateTextAfter("no header", "----- X FORUM appended at"), "");
+}
+
+} // namespace
+} // namespace browser::testing
