@@ -1,11 +1,12 @@
 #include "platform/process.h"
 
 #include "platform/dosfs.h"
-#include "platform/profile.h"
+#include "platform/profile.h" // UserProfilePath: the settings directory
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -540,33 +541,121 @@ std::string StartCommandText(const StartOptions& options, std::string_view progr
 
 // --- PRINT
 
+namespace {
+
+constexpr char kDevicesFileName[] = "devices.conf";
+
+// A settings line "LPT2 = name" split into its port and its value; false
+// for comments, blank lines and lines without '='.
+bool parseDevicesLine(const std::string& line, std::string& port, std::string& value) {
+    std::string text = trim(line);
+    if (text.empty() || text[0] == '#') {
+        return false;
+    }
+    std::size_t equals = text.find('=');
+    if (equals == std::string::npos) {
+        return false;
+    }
+    port = normalPort(text.substr(0, equals));
+    value = trim(std::string_view(text).substr(equals + 1));
+    return !port.empty();
+}
+
+std::vector<std::string> readLines(const std::string& path) {
+    std::vector<std::string> lines;
+    FILE* file = std::fopen(path.c_str(), "r");
+    if (file == nullptr) {
+        return lines;
+    }
+    std::string line;
+    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) {
+        if (c == '\n') {
+            lines.push_back(line);
+            line.clear();
+        } else if (c != '\r') {
+            line += static_cast<char>(c);
+        }
+    }
+    if (!line.empty()) {
+        lines.push_back(line);
+    }
+    std::fclose(file);
+    return lines;
+}
+
+// Writes the lines under a temporary name and renames it over the file, so
+// a failed write leaves the old settings.
+Rc writeLines(const std::string& path, const std::vector<std::string>& lines) {
+    std::string directory = path.substr(0, path.find_last_of('/'));
+    for (std::size_t slash = directory.find('/', 1); slash != std::string::npos;
+         slash = directory.find('/', slash + 1)) {
+        mkdir(directory.substr(0, slash).c_str(), 0700);
+    }
+    mkdir(directory.c_str(), 0700);
+    std::string temporary = path + ".XXXXXX";
+    int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        return RcFromErrno(errno);
+    }
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line + "\n";
+    }
+    bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+                   fsync(fd) == 0;
+    int writeError = errno;
+    close(fd);
+    if (!written || rename(temporary.c_str(), path.c_str()) != 0) {
+        int error = written ? errno : writeError;
+        unlink(temporary.c_str());
+        return error == ENOSPC ? kDiskFull : kWriteFault;
+    }
+    return kOk;
+}
+
+} // namespace
+
+std::string DevicesConfigPath() {
+    std::string userProfile = UserProfilePath();
+    return userProfile.substr(0, userProfile.find_last_of('/') + 1) + kDevicesFileName;
+}
+
 std::string PrinterDestination(std::string_view port) {
     std::string name = normalPort(port);
     if (name.empty()) {
         return {};
     }
+    // The last line for a port counts.
     std::string destination;
-    UserProfile().queryString(kDevicesApplication, name, destination);
-    return trim(destination);
+    for (const std::string& line : readLines(DevicesConfigPath())) {
+        std::string linePort;
+        std::string value;
+        if (parseDevicesLine(line, linePort, value) && linePort == name) {
+            destination = value;
+        }
+    }
+    return destination;
 }
 
 Rc SetPrinterDestination(std::string_view port, std::string_view destination) {
     std::string name = normalPort(port);
-    if (name.empty()) {
-        return kInvalidParameter;
-    }
     std::string value = trim(destination);
-    if (value.empty()) {
-        return UserProfile().deleteKey(kDevicesApplication, name);
-    }
-    if (!validDestination(value)) {
+    if (name.empty() || (!value.empty() && !validDestination(value))) {
         return kInvalidParameter;
     }
-    Profile& profile = UserProfile();
-    if (!profile.isOpen()) {
-        return kOpenFailed;
+    // Keep every other line (comments too); the port gets one line.
+    std::vector<std::string> lines;
+    for (const std::string& line : readLines(DevicesConfigPath())) {
+        std::string linePort;
+        std::string lineValue;
+        if (!parseDevicesLine(line, linePort, lineValue) || linePort != name) {
+            lines.push_back(line);
+        }
     }
-    return profile.writeString(kDevicesApplication, name, value);
+    if (!value.empty()) {
+        lines.push_back(name + " = " + value);
+    }
+    return writeLines(DevicesConfigPath(), lines);
 }
 
 std::vector<std::string> PrintCommand(std::string_view port, const std::string& hostFile) {

@@ -16,9 +16,10 @@
 // "gnome-terminal --" is used as it stands.
 //
 // PRINT hands a file to the print command of the port's destination, as
-// kept in the user profile (application kDevicesApplication, key = port
-// name, text value = destination): "lp file" with no destination,
-// "lp -d NAME file" with one.
+// the devices settings give it: "lp file" with no destination,
+// "lp -d NAME file" with one.  The devices settings are the text file
+// DevicesConfigPath() ($XDG_CONFIG_HOME/talvorn/devices.conf), one line
+// per port: "LPT2 = office_laser"; '#' starts a comment line.
 
 #include "platform/errors.h"
 
@@ -105,7 +106,6 @@ std::string StartCommandText(const StartOptions& options, std::string_view progr
 
 // --- PRINT /B /D:port file
 
-inline constexpr char kDevicesApplication[] = "TALVORN_DEVICES";
 inline constexpr int kPrinterPortCount = 4;        // LPT1 .. LPT4
 inline constexpr int kPrintTimeoutMs = 120 * 1000; // longest wait for the print command
 
@@ -115,6 +115,9 @@ inline constexpr int kPrintTimeoutMs = 120 * 1000; // longest wait for the print
 // command could misread, kFileNotFound when the file does not exist or when the print command is
 // missing, kTimeout when it does not end within kPrintTimeoutMs.
 Rc PrintFile(std::string_view port, std::string_view dosFile);
+
+// Host path of the devices settings file.
+std::string DevicesConfigPath();
 
 // The destination a port prints to; empty for the default destination.
 std::string PrinterDestination(std::string_view port);

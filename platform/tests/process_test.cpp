@@ -384,6 +384,22 @@ TEST_F(PrintTest, PortsMapToThePrintCommandOfTheirDestination) {
     EXPECT_EQ(PrinterDestination("LPT2"), "");
 }
 
+TEST_F(PrintTest, DevicesSettingsAreAnEditableTextFile) {
+    EXPECT_EQ(DevicesConfigPath(), (dir_ / "config/talvorn/devices.conf").string());
+    fs::create_directories(dir_ / "config/talvorn");
+    std::ofstream(DevicesConfigPath()) << "# my printers\n"
+                                       << "lpt1: = front_desk\r\n"
+                                       << "LPT4 = old\n"
+                                       << "nonsense line\n";
+    EXPECT_EQ(PrinterDestination("LPT1"), "front_desk");
+    EXPECT_EQ(PrinterDestination("LPT4"), "old");
+    EXPECT_EQ(PrinterDestination("LPT2"), "");
+
+    ASSERT_EQ(SetPrinterDestination("LPT4", "new_one"), kOk);
+    ASSERT_EQ(SetPrinterDestination("LPT1", ""), kOk);
+    EXPECT_EQ(readFile(DevicesConfigPath()), "# my printers\nnonsense line\nLPT4 = new_one\n");
+}
+
 TEST_F(PrintTest, PrintReturnsTheCommandsExitCode) {
     setenv("PROF_EXIT_CODE", "4", 1);
     EXPECT_EQ(PrintFile("LPT1", "C:\\FORA DIR\\MY; FORUM.PRT"), 4);
@@ -407,7 +423,8 @@ TEST_F(PrintTest, DestinationsThatCouldBeMisreadAreRefused) {
     EXPECT_EQ(PrinterDestination("LPT1"), "");
 
     // A bad value put into the settings by hand is not passed on either.
-    ASSERT_EQ(UserProfile().writeString(kDevicesApplication, "LPT3", "-o evil"), kOk);
+    fs::create_directories(fs::path(DevicesConfigPath()).parent_path());
+    std::ofstream(DevicesConfigPath(), std::ios::app) << "LPT3 = -o evil\n";
     EXPECT_TRUE(PrintCommand("LPT3", "/f").empty());
     EXPECT_EQ(PrintFile("LPT3", "C:\\FORA DIR\\MY; FORUM.PRT"), kInvalidParameter);
     EXPECT_FALSE(fs::exists(report_));
