@@ -219,7 +219,8 @@ QWidget* makeStatic(WindowObject& object, QWidget* parent, const std::string& te
     auto* label = new QLabel(parent);
     if (kind == staticstyle::Bitmap || kind == staticstyle::Icon)
         return label; // the picture is set by whoever knows the resources
-    label->setTextFormat(Qt::PlainText);
+    // Mnemonics need the toolkit's own text handling; other texts stay plain.
+    label->setTextFormat((object.style & staticstyle::Mnemonic) ? Qt::AutoText : Qt::PlainText);
     label->setText(object.style & staticstyle::Mnemonic ? mnemonicText(text) : toQt(text));
     Qt::Alignment alignment = Qt::AlignLeft;
     if (object.style & staticstyle::Centre)
@@ -1206,6 +1207,45 @@ const ControlClassEntry* controlEntry(const std::string& name) {
 
 } // namespace
 
+namespace {
+
+// Entry fields keep the height their frame and font need, centred on the
+// rectangle asked for; a drop-down's rectangle includes its list, so the
+// closed box sits at the top of it.
+QRect fittedGeometry(const WindowObject& object, QWidget* widget, const Rect& rect,
+                     int parentHeight) {
+    QRect geometry = toQtRect(rect, parentHeight);
+    const int natural = widget->sizeHint().height();
+    if (object.kind == Kind::Entry && geometry.height() < natural) {
+        geometry.setTop(geometry.top() - (natural - geometry.height()) / 2);
+        geometry.setHeight(natural);
+    } else if (object.kind == Kind::ComboBox && !(object.style & combostyle::Simple)) {
+        geometry.setHeight(natural);
+    }
+    return geometry;
+}
+
+// A mnemonic static text leads to the control created after it.
+void linkLabelsToControls(Window parent) {
+    std::vector<Window> children = childrenOf(parent);
+    std::sort(children.begin(), children.end());
+    for (std::size_t i = 0; i + 1 < children.size(); ++i) {
+        WindowObject* label = find(children[i]);
+        WindowObject* next = find(children[i + 1]);
+        if (label == nullptr || next == nullptr || label->kind != Kind::Static ||
+            !(label->style & staticstyle::Mnemonic))
+            continue;
+        if (auto* widget = qobject_cast<QLabel*>(label->widget.data()))
+            widget->setBuddy(next->widget);
+    }
+}
+
+} // namespace
+
+void linkMnemonics(Window parent) {
+    linkLabelsToControls(parent);
+}
+
 bool isControlClass(const std::string& className) {
     return controlEntry(className) != nullptr || className == controlclass::Frame ||
            className == controlclass::Dialog || className == controlclass::TitleBar ||
@@ -1254,7 +1294,8 @@ WindowObject* createControl(Window parent, const std::string& className, const s
     object.text = text;
     installFilter(object, widget);
     applyPresParams(object);
-    widget->setGeometry(toQtRect(Rect{x, y, x + cx, y + cy}, parentWidget->height()));
+    widget->setGeometry(
+        fittedGeometry(object, widget, Rect{x, y, x + cx, y + cy}, parentWidget->height()));
     if (!(windowStyle & style::TabStop) && entry->kind != Kind::Static &&
         entry->kind != Kind::ScrollBar && widget->focusPolicy() != Qt::NoFocus)
         widget->setFocusPolicy(Qt::ClickFocus);

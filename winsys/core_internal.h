@@ -155,6 +155,8 @@ WindowObject* createControl(Window parent, const std::string& className, const s
                             int id);
 void setControlText(WindowObject& object, const std::string& text);
 std::string controlText(const WindowObject& object);
+// Static texts with mnemonics lead to the control that follows them.
+void linkMnemonics(Window parent);
 
 // Frames (frame.cpp).
 MsgResult frameProc(Window window, Msg msg, MsgParam mp1, MsgParam mp2);

@@ -215,6 +215,7 @@ Window loadDialogFromTemplate(Window parent, Window owner, WindowProc proc,
         }
     }
 
+    linkMnemonics(dialog);
     const Window focus = firstTabStop(dialog);
     const MsgResult focusTaken =
         dispatch(dialog, msg::InitDialog, static_cast<MsgParam>(focus), fromPointer(createParams));

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 
 namespace winsys::testing {
@@ -161,12 +162,30 @@ void mouseMove(Window window, Point p) {
 }
 
 bool grabToPng(Window window, const std::string& path) {
-    QWidget* widget = widgetOf(window);
-    if (widget == nullptr)
+    WindowObject* object = find(window);
+    if (object == nullptr || object->widget.isNull())
         return false;
+    QWidget* widget = object->widget;
     QApplication::processEvents();
     const QPixmap picture = widget->grab();
-    return !picture.isNull() && picture.save(QString::fromStdString(path), "PNG");
+    if (picture.isNull())
+        return false;
+    if (!widget->isWindow() || object->kind != Kind::Dialog)
+        return picture.save(QString::fromStdString(path), "PNG");
+    // A dialog has its title bar from the desktop, which a grab leaves out:
+    // draw one like the frames' title row, with a border around it all.
+    const int titleHeight = titleBarHeight();
+    QImage framed(picture.width() + 2, picture.height() + titleHeight + 2, QImage::Format_RGB32);
+    framed.fill(toQtColour(colour::DarkGray));
+    QPainter painter(&framed);
+    const QRect title(1, 1, picture.width(), titleHeight);
+    painter.fillRect(title, toQtColour(colour::HighlightBackground));
+    painter.setPen(toQtColour(colour::HighlightForeground));
+    painter.setFont(toQtFont(FontSpec{"Sans", 9, fontattr::Bold}));
+    painter.drawText(title, Qt::AlignCenter, toQt(object->text));
+    painter.drawPixmap(1, titleHeight + 1, picture);
+    painter.end();
+    return framed.save(QString::fromStdString(path), "PNG");
 }
 
 } // namespace winsys::testing
