@@ -50,7 +50,9 @@ void MakeTree() {
     const std::string drives = "C=" + gRootC + ";D=" + gRootD + ";Z=";
     ::setenv("TALVORN_DRIVES", drives.c_str(), 1);
     platform::ReloadDriveMap();
-    Check(platform::ChangeDir("C:\\FORA") == platform::kOk);
+    // Only D:'s directory moves: changing the current drive's directory would
+    // move the host working directory under the fuzzer's relative corpus path.
+    Check(platform::ChangeDir("D:\\LISTS") == platform::kOk);
 }
 
 bool EqualIgnoringCase(std::string_view left, std::string_view right) {
