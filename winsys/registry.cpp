@@ -22,6 +22,8 @@
 #include <QDBusPendingCall>
 #include <QDBusPendingReply>
 #include <QDBusReply>
+#include <QElapsedTimer>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdlib>
@@ -268,6 +270,31 @@ RegistryResult requestLocal(Window window, WindowRequest request) {
 
 // --- Calls to other processes -------------------------------------------------------
 
+// Waits for the answer of another process.  On the window thread the
+// requests other processes make of this one meanwhile are served (and only
+// those), so two programs asking each other at the same time both get
+// their answers instead of waiting out the time limit.
+QDBusMessage awaitReply(QDBusPendingCall& pending, int timeoutMs) {
+    constexpr int kGraceMs = 500;
+    constexpr unsigned long kPollMicroseconds = 500;
+    DesktopObject* object = local().object;
+    if (object == nullptr || object->thread() != QThread::currentThread()) {
+        pending.waitForFinished();
+        return pending.reply();
+    }
+    QElapsedTimer timer;
+    timer.start();
+    while (!pending.isFinished()) {
+        QCoreApplication::sendPostedEvents(object, 0);
+        if (pending.isFinished())
+            break;
+        if (timer.elapsed() > timeoutMs + kGraceMs)
+            return QDBusMessage::createError(QDBusError::NoReply, QStringLiteral("no answer"));
+        QThread::usleep(kPollMicroseconds);
+    }
+    return pending.reply();
+}
+
 RegistryResult resultOfError(const QDBusMessage& reply) {
     QString name = reply.errorName();
     if (name == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
@@ -288,7 +315,8 @@ RegistryResult callRemote(std::uint32_t process, const char* method, const QVari
         serviceOf(process), QString::fromLatin1(kObjectPath), QString::fromLatin1(kInterface),
         QString::fromLatin1(method));
     call.setArguments(args);
-    reply = bus.call(call, QDBus::Block, timeoutMs);
+    QDBusPendingCall pending = bus.asyncCall(call, timeoutMs);
+    reply = awaitReply(pending, timeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage)
         return resultOfError(reply);
     const QVariantList values = reply.arguments();
@@ -529,8 +557,7 @@ std::vector<DesktopWindow> ListDesktopWindows() {
         calls.emplace_back(process, bus.asyncCall(call, kListTimeoutMs));
     }
     for (auto& [process, pending] : calls) {
-        QDBusPendingReply<QList<WireEntry>> reply(pending);
-        reply.waitForFinished();
+        QDBusPendingReply<QList<WireEntry>> reply = awaitReply(pending, kListTimeoutMs);
         if (!reply.isValid())
             continue;
         for (const WireEntry& entry : reply.value())

@@ -47,6 +47,12 @@ MsgResult clientProc(Window window, Msg msg, MsgParam mp1, MsgParam mp2) {
         return activeWindow() == frame ? 1 : 0;
     case kMinimise:
         return minimiseWindow(frame) ? 1 : 0;
+    case kListOthers: {
+        MsgResult others = 0;
+        for (const DesktopWindow& entry : ListDesktopWindows())
+            others += entry.id.process != static_cast<std::uint32_t>(::getpid()) ? 1 : 0;
+        return others;
+    }
     default:
         return defaultWindowProc(window, msg, mp1, mp2);
     }
@@ -74,6 +80,7 @@ int main(int argc, char** argv) {
     AllowRemoteMessage(kRename, RemoteMessageRule::NoBlock);
     AllowRemoteMessage(kIsActive, RemoteMessageRule::NoBlock);
     AllowRemoteMessage(kMinimise, RemoteMessageRule::NoBlock);
+    AllowRemoteMessage(kListOthers, RemoteMessageRule::NoBlock);
 
     FrameWindows windows = createStandardFrame(kDesktopWindow, style::Visible,
                                                frameflag::TitleBar | frameflag::SysMenu |

@@ -23,6 +23,8 @@ inline constexpr std::size_t kDropListHeader = 8; // bytes the receiver skips
 inline constexpr winsys::Msg kRename = 0x1600;   // sets the frame text to kRenamedText
 inline constexpr winsys::Msg kIsActive = 0x1601; // 1 when the frame is the active window
 inline constexpr winsys::Msg kMinimise = 0x1602;
+// Lists the desktop from inside the message; result: windows of other processes.
+inline constexpr winsys::Msg kListOthers = 0x1603;
 
 // A message whose first parameter is a pointer in its own process.
 inline constexpr winsys::Msg kLoadFile = 4096;

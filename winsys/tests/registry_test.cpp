@@ -255,6 +255,16 @@ TEST_F(RegistryTest, SendReturnsTheAnswerOfTheOtherWindow) {
     EXPECT_EQ(result, kEditorAnswer);
 }
 
+TEST_F(RegistryTest, ProcessWaitingForAnAnswerStillAnswersTheOther) {
+    DesktopWindow entry;
+    ASSERT_TRUE(findChild(entry));
+    // The other window lists the desktop while this process waits for it.
+    MsgResult others = 0;
+    ASSERT_EQ(SendDesktopMessage(childClient(entry), kListOthers, 0, 0, others),
+              RegistryResult::Ok);
+    EXPECT_EQ(others, 1);
+}
+
 TEST_F(RegistryTest, MessagesThatWouldCarryPointersAreRefused) {
     DesktopWindow entry;
     ASSERT_TRUE(findChild(entry));
