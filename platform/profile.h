@@ -3,9 +3,10 @@
 //
 // A profile holds applications, each with keys, each key with one value.
 // Names are compared byte for byte (the suite upper-cases them itself).
-// Values are bytes: a text value is stored with its terminating NUL, as the
-// classic profile calls keep it, so asking for the size of a text value or
-// reading it as raw data includes that NUL; raw data is stored as given.
+// Values are bytes: a text value is stored with its terminating NUL (the
+// suite writes some keys as text and reads them as raw data), so asking for
+// the size of a text value or reading it as raw data includes that NUL; raw
+// data is stored as given.
 // Integers are stored as decimal text.
 //
 // Every write is its own transaction: a process killed while writing never
@@ -59,8 +60,7 @@ public:
     // in it; kWriteFault (or kDiskFull, kAccessDenied) when the file cannot
     // be written.
 
-    // Writes a text value.  A null value deletes the key, as the classic
-    // calls do.
+    // Writes a text value.  A null value deletes the key.
     Rc writeString(std::string_view application, std::string_view key, const char* value);
     Rc writeString(std::string_view application, std::string_view key, std::string_view value);
 
