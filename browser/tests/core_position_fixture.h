@@ -3,11 +3,13 @@
 // files written by the tests, and windows loaded from them the way the
 // browser loads a forum.
 
+#include "browser/core/change.h"
 #include "browser/core/findline.h"
 #include "browser/core/navigation.h"
 #include "browser/core/position.h"
 #include "browser/core/prefixes.h"
 #include "browser/core/reader.h"
+#include "browser/core/reader_load.h"
 #include "browser/core/registered.h"
 #include "browser/core/settings.h"
 #include "browser/core/ui_sink.h"
@@ -17,8 +19,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -137,6 +139,22 @@ protected:
         ui_.QueueAnswer(true);
         SavePosition(window);
         ui_.answers.clear();
+    }
+
+    // Loads the forum as the browser does (fast start when a position is
+    // stored, the rest read afterwards) with the change detection at each
+    // point where the browser positions the window.
+    std::unique_ptr<BrowserWindowData> Reopen(const std::string& path) {
+        auto window = std::make_unique<BrowserWindowData>();
+        window->Ui = &ui_;
+        ui_.Clear();
+        LoadForumNow(*window, path, [](BrowserWindowData& d, PositionPoint point) {
+            if (point == PositionPoint::AfterBackground) {
+                return CompleteDeferredPositioning(d) == 1;
+            }
+            return PositionAtLastViewed(d) == 1;
+        });
+        return window;
     }
 
     std::string Key(const std::string& application, const std::string& key) {
