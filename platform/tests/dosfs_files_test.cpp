@@ -460,3 +460,11 @@ TEST_F(TypeAttributeTest, TypeTextIsSetReadAndRemoved) {
     EXPECT_EQ(QueryTypeAttribute("C:\\MISSING.FOR", type), kFileNotFound);
     EXPECT_EQ(SetTypeAttribute("C:\\MISSING.FOR", "X"), kFileNotFound);
 }
+
+TEST_F(TypeAttributeTest, FileSystemWithoutAttributesGivesNoTypeAndRefusesOne) {
+    mapDrives("C=" + c().string() + ";P=/proc");
+    std::string type = "stale";
+    ASSERT_EQ(QueryTypeAttribute("P:\\VERSION", type), kOk);
+    EXPECT_EQ(type, "");
+    EXPECT_EQ(SetTypeAttribute("P:\\VERSION", "Plain Text"), kNotSupported);
+}
