@@ -383,7 +383,7 @@ bool centreOnOwner(Window window, Window owner) {
     return moveWindow(window, x, y);
 }
 
-namespace testing {
+namespace testdrive {
 
 void scriptDialog(int dialogId, std::function<void(Window dialog)> script) {
     dialogScripts[dialogId].push_back(std::move(script));
@@ -400,6 +400,6 @@ int pendingDialogScripts() {
     return count;
 }
 
-} // namespace testing
+} // namespace testdrive
 
 } // namespace winsys

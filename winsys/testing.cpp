@@ -10,7 +10,7 @@
 #include <QPainter>
 #include <QPixmap>
 
-namespace winsys::testing {
+namespace winsys::testdrive {
 
 using namespace detail;
 
@@ -188,4 +188,4 @@ bool grabToPng(Window window, const std::string& path) {
     return framed.save(QString::fromStdString(path), "PNG");
 }
 
-} // namespace winsys::testing
+} // namespace winsys::testdrive

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-namespace winsys::testing {
+namespace winsys::testdrive {
 
 // Delivers a key to the window with the focus of the frame (or to the
 // window itself) as the keyboard would, accelerators first.
@@ -33,4 +33,4 @@ int pendingDialogScripts();
 // Writes a PNG of the window (and its children) as it stands.
 bool grabToPng(Window window, const std::string& path);
 
-} // namespace winsys::testing
+} // namespace winsys::testdrive

@@ -1452,7 +1452,7 @@ void considerScreenshot(Window window) {
     taken = true;
     const std::string target = path;
     QTimer::singleShot(200, [window, target] {
-        const bool written = testing::grabToPng(window, target);
+        const bool written = testdrive::grabToPng(window, target);
         std::fprintf(stderr, written ? "screenshot written to %s\n" : "screenshot failed: %s\n",
                      target.c_str());
         std::fflush(nullptr);

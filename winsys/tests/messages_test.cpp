@@ -1,0 +1,294 @@
+// Windows and messages: send, post, subclassing, window words, timers,
+// threads, the stop protocol, mouse capture and code-page texts.
+#include "winsys/controls.h"
+#include "winsys/message.h"
+#include "winsys/testing.h"
+#include "winsys/window.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+using namespace winsys;
+
+namespace {
+
+struct Seen {
+    Msg msg;
+    MsgParam mp1;
+    MsgParam mp2;
+};
+std::vector<Seen> seen;
+std::thread::id procThread;
+
+MsgResult recordingProc(Window window, Msg message, MsgParam mp1, MsgParam mp2) {
+    if (message >= msg::User) {
+        seen.push_back({message, mp1, mp2});
+        procThread = std::this_thread::get_id();
+        return mp1 + mp2;
+    }
+    if (message >= msg::MouseMove && message <= msg::Button3DoubleClick) {
+        seen.push_back({message, mp1, mp2});
+        return 1;
+    }
+    return defaultWindowProc(window, message, mp1, mp2);
+}
+
+MsgResult refusingProc(Window window, Msg message, MsgParam mp1, MsgParam mp2) {
+    if (message == msg::Create)
+        return 1;
+    return defaultWindowProc(window, message, mp1, mp2);
+}
+
+WindowProc previousProc = nullptr;
+MsgResult doublingSubclass(Window window, Msg message, MsgParam mp1, MsgParam mp2) {
+    if (message == msg::User + 1)
+        return 2 * mp1;
+    return callProc(previousProc, window, message, mp1, mp2);
+}
+
+int ticks = 0;
+MsgResult timerProc(Window window, Msg message, MsgParam mp1, MsgParam mp2) {
+    if (message == msg::Timer && mp1 == 7) {
+        ++ticks;
+        return 0;
+    }
+    return defaultWindowProc(window, message, mp1, mp2);
+}
+
+class Messages : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(initialise());
+        registerClass("Recorder", recordingProc, 0, 8);
+        registerClass("Refuser", refusingProc);
+        registerClass("Ticker", timerProc);
+    }
+    void SetUp() override {
+        seen.clear();
+        window_ = createWindow(kDesktopWindow, "Recorder", "rec", style::Visible, 10, 10, 200, 100,
+                               kNoWindow, 1);
+        ASSERT_NE(window_, kNoWindow);
+    }
+    void TearDown() override { destroyWindow(window_); }
+    Window window_ = kNoWindow;
+};
+
+TEST_F(Messages, SendRunsTheProcedureAndReturnsItsResult) {
+    EXPECT_EQ(send(window_, msg::User, 3, 4), 7);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].msg, msg::User);
+}
+
+TEST_F(Messages, SendToNoWindowGivesZero) {
+    EXPECT_EQ(send(12345678, msg::User, 3, 4), 0);
+    EXPECT_FALSE(post(12345678, msg::User));
+}
+
+TEST_F(Messages, CreationRefusedByTheProcedureGivesNoWindow) {
+    const std::size_t before = topLevelWindows().size();
+    EXPECT_EQ(createWindow(kDesktopWindow, "Refuser", "", 0, 0, 0, 10, 10, kNoWindow, 0),
+              kNoWindow);
+    EXPECT_EQ(topLevelWindows().size(), before);
+    EXPECT_EQ(createWindow(kDesktopWindow, "NoSuchClass", "", 0, 0, 0, 10, 10, kNoWindow, 0),
+              kNoWindow);
+}
+
+TEST_F(Messages, PostedMessagesArriveLaterAndInOrder) {
+    ASSERT_TRUE(post(window_, msg::User, 1));
+    ASSERT_TRUE(post(window_, msg::User + 2, 2));
+    ASSERT_TRUE(post(window_, msg::User + 3, 3));
+    EXPECT_TRUE(seen.empty());
+    ASSERT_TRUE(processMessagesUntil([] { return seen.size() == 3; }, 2000));
+    EXPECT_EQ(seen[0].mp1, 1);
+    EXPECT_EQ(seen[1].mp1, 2);
+    EXPECT_EQ(seen[2].mp1, 3);
+}
+
+TEST_F(Messages, MessagePostedToAWindowDestroyedBeforeItArrivesIsDropped) {
+    const Window other =
+        createWindow(kDesktopWindow, "Recorder", "", 0, 0, 0, 10, 10, kNoWindow, 2);
+    ASSERT_TRUE(post(other, msg::User, 9));
+    destroyWindow(other);
+    processMessagesUntil([] { return false; }, 50);
+    EXPECT_TRUE(seen.empty());
+    EXPECT_FALSE(post(other, msg::User, 9));
+}
+
+TEST_F(Messages, SubclassSeesMessagesFirstAndPassesTheRestOn) {
+    previousProc = subclassWindow(window_, doublingSubclass);
+    ASSERT_EQ(previousProc, recordingProc);
+    EXPECT_EQ(send(window_, msg::User + 1, 21), 42);
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(send(window_, msg::User, 1, 1), 2);
+    EXPECT_EQ(seen.size(), 1u);
+    EXPECT_EQ(windowProc(window_), doublingSubclass);
+}
+
+TEST_F(Messages, WindowWordsHoldTheProgramsRecord) {
+    int record = 5;
+    EXPECT_EQ(windowPointer(window_, 0), nullptr);
+    ASSERT_TRUE(setWindowPointer(window_, 0, &record));
+    EXPECT_EQ(windowPointer(window_, 0), &record);
+    EXPECT_TRUE(setWindowLong(window_, 4, 77));
+    EXPECT_EQ(windowLong(window_, 4), 77);
+    EXPECT_FALSE(setWindowLong(window_, 4096, 1));
+    EXPECT_FALSE(setWindowLong(window_, -4, 1));
+}
+
+TEST_F(Messages, TimerTicksByIdUntilStopped) {
+    ticks = 0;
+    const Window ticker = createWindow(kDesktopWindow, "Ticker", "", 0, 0, 0, 10, 10, kNoWindow, 3);
+    ASSERT_TRUE(startTimer(ticker, 7, 5));
+    ASSERT_TRUE(processMessagesUntil([] { return ticks >= 3; }, 3000));
+    ASSERT_TRUE(stopTimer(ticker, 7));
+    const int stopped = ticks;
+    processMessagesUntil([] { return false; }, 60);
+    EXPECT_EQ(ticks, stopped);
+    EXPECT_FALSE(stopTimer(ticker, 7));
+    destroyWindow(ticker);
+}
+
+TEST_F(Messages, SendFromAnotherThreadRunsOnTheWindowThreadAndWaitsForTheResult) {
+    std::atomic<MsgResult> result{-1};
+    std::atomic<bool> returned{false};
+    std::thread sender([&] {
+        result = send(window_, msg::User, 40, 2);
+        returned = true;
+    });
+    ASSERT_TRUE(processMessagesUntil([&] { return returned.load(); }, 5000));
+    sender.join();
+    EXPECT_EQ(result.load(), 42);
+    EXPECT_EQ(procThread, std::this_thread::get_id());
+}
+
+// The browser's stop protocol: the window thread sets the stop semaphore and
+// waits on it; the worker, in the middle of its work, sends the window a
+// message (which must get through while the window thread waits), then sees
+// the semaphore and clears it.
+TEST_F(Messages, WaitOnSemaphoreLetsMessagesSentFromTheWorkerThrough) {
+    FlagSemaphore stop;
+    MessageQueueThread worker;
+    const Window window = window_;
+    ASSERT_TRUE(worker.start([&stop, window](Msg message, MsgParam, MsgParam) {
+        if (message != msg::User + 50)
+            return;
+        send(window, msg::User + 51, 1);
+        while (!stop.isSet())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        stop.clear();
+    }));
+    ASSERT_TRUE(worker.post(msg::User + 50));
+    stop.set();
+    EXPECT_TRUE(stop.waitForClear(10000));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].msg, msg::User + 51);
+    worker.stop();
+}
+
+TEST_F(Messages, WaitOnSemaphoreGivesUpAfterItsTime) {
+    FlagSemaphore stop;
+    stop.set();
+    EXPECT_FALSE(stop.waitForClear(30));
+    EXPECT_TRUE(stop.isSet());
+}
+
+TEST_F(Messages, QueueThreadHandlesPostsInOrderOnItsOwnThread) {
+    MessageQueueThread worker;
+    std::vector<int> handled;
+    std::thread::id workerThread;
+    std::atomic<int> count{0};
+    ASSERT_TRUE(worker.start([&](Msg, MsgParam mp1, MsgParam) {
+        handled.push_back(static_cast<int>(mp1));
+        workerThread = std::this_thread::get_id();
+        ++count;
+    }));
+    for (int i = 1; i <= 5; ++i)
+        ASSERT_TRUE(worker.post(msg::User, i));
+    ASSERT_TRUE(processMessagesUntil([&] { return count.load() == 5; }, 5000));
+    worker.stop();
+    EXPECT_EQ(handled, (std::vector<int>{1, 2, 3, 4, 5}));
+    EXPECT_NE(workerThread, std::this_thread::get_id());
+    EXPECT_FALSE(worker.post(msg::User, 6));
+    EXPECT_FALSE(worker.running());
+}
+
+TEST_F(Messages, StoppingAQueueThreadWhileItSendsToAWindowDoesNotHang) {
+    MessageQueueThread worker;
+    const Window window = window_;
+    std::atomic<bool> started{false};
+    ASSERT_TRUE(worker.start([&, window](Msg, MsgParam, MsgParam) {
+        started = true;
+        send(window, msg::User + 60, 1);
+    }));
+    ASSERT_TRUE(worker.post(msg::User));
+    while (!started.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    worker.stop(); // must serve the send to finish
+    EXPECT_EQ(seen.size(), 1u);
+}
+
+TEST_F(Messages, MouseMessagesUseLowerLeftOriginAndFollowTheCapture) {
+    const Window other = createWindow(kDesktopWindow, "Recorder", "", style::Visible, 300, 300, 100,
+                                      50, kNoWindow, 4);
+    testdrive::mouseDown(window_, 1, Point{5, 7});
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].msg, msg::Button1Down);
+    EXPECT_EQ(toPoint(seen[0].mp1).x, 5);
+    EXPECT_EQ(toPoint(seen[0].mp1).y, 7);
+
+    seen.clear();
+    ASSERT_TRUE(captureMouse(window_));
+    testdrive::mouseUp(other, 1, Point{1, 1});
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].msg, msg::Button1Up);
+    EXPECT_EQ(mouseCapture(), window_);
+    captureMouse(kNoWindow);
+    destroyWindow(other);
+    EXPECT_EQ(mouseCapture(), kNoWindow);
+}
+
+TEST_F(Messages, ChildrenAreFoundByIdAndGoWithTheirParent) {
+    const Window child =
+        createWindow(window_, controlclass::Static, "x", style::Visible | staticstyle::Text, 0, 0,
+                     50, 10, window_, 77);
+    ASSERT_NE(child, kNoWindow);
+    EXPECT_EQ(childWithId(window_, 77), child);
+    EXPECT_EQ(parentOf(child), window_);
+    destroyWindow(window_);
+    EXPECT_FALSE(isWindow(child));
+    window_ = createWindow(kDesktopWindow, "Recorder", "", 0, 0, 0, 10, 10, kNoWindow, 1);
+}
+
+TEST_F(Messages, WindowTextIsInTheProcessCodePage) {
+    // 0x82 is e with acute accent in code page 850.
+    const std::string text = "Caf\x82";
+    const Window label = createWindow(window_, controlclass::Static, text,
+                                      style::Visible | staticstyle::Text, 0, 0, 80, 12, window_, 5);
+    EXPECT_EQ(windowText(label), text);
+    bool found = false;
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* l = qobject_cast<QLabel*>(w);
+            l != nullptr && l->text() == QString::fromUtf8("Café"))
+            found = true;
+    EXPECT_TRUE(found);
+}
+
+TEST_F(Messages, DisabledWindowsRefuseClicks) {
+    const Window button =
+        createWindow(window_, controlclass::Button, "Go", style::Visible | buttonstyle::PushButton,
+                     0, 0, 60, 20, window_, 6);
+    ASSERT_TRUE(enableWindow(button, false));
+    EXPECT_FALSE(isEnabled(button));
+    EXPECT_FALSE(testdrive::clickButton(button));
+    ASSERT_TRUE(enableWindow(button, true));
+    EXPECT_TRUE(testdrive::clickButton(button));
+}
+
+} // namespace
