@@ -457,7 +457,9 @@ Rc OpenFile(std::string_view dosPath, const OpenMode& mode, File& file) {
     struct stat status {};
     const bool exists = resolved.exists && dosfs::StatOk(resolved.host, status);
     if (exists) {
-        if (S_ISDIR(status.st_mode)) {
+        // A pipe or socket would block the open or never end: only files and
+        // devices are opened.
+        if (S_ISDIR(status.st_mode) || S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) {
             return kAccessDenied;
         }
         if (mode.action == OpenAction::CreateNew) {
@@ -587,7 +589,7 @@ Rc CopyFile(std::string_view sourceDosPath, std::string_view targetDosPath, bool
     }
     struct stat targetStatus {};
     if (target.exists && dosfs::StatOk(target.host, targetStatus)) {
-        if (S_ISDIR(targetStatus.st_mode) || dosfs::SameEntry(sourceStatus, targetStatus)) {
+        if (!S_ISREG(targetStatus.st_mode) || dosfs::SameEntry(sourceStatus, targetStatus)) {
             return kAccessDenied;
         }
         if (!overwrite) {

@@ -63,6 +63,7 @@ TEST_F(FileIoTest, OpenActionsAndRefusals) {
     write(c() / "ReadOnly.For", "ro");
     fs::permissions(c() / "ReadOnly.For", fs::perms::owner_read | fs::perms::group_read);
     fs::create_directories(c() / "Dir");
+    ASSERT_EQ(::mkfifo((c() / "pipe").c_str(), 0600), 0);
     struct Case {
         const char* path;
         OpenMode mode;
@@ -77,6 +78,7 @@ TEST_F(FileIoTest, OpenActionsAndRefusals) {
         {"C:\\READONLY.FOR", Mode(OpenAccess::ReadWrite, ShareMode::DenyNone), kAccessDenied},
         {"C:\\READONLY.FOR", Mode(OpenAccess::Read, ShareMode::DenyNone), kOk},
         {"C:\\DIR", Mode(OpenAccess::Read, ShareMode::DenyNone), kAccessDenied},
+        {"C:\\PIPE", Mode(OpenAccess::Read, ShareMode::DenyNone), kAccessDenied}, // no hang
         {"C:\\", Mode(OpenAccess::Read, ShareMode::DenyNone), kAccessDenied},
         {"N:\\X", Mode(OpenAccess::Read, ShareMode::DenyNone), kNotReady},
         {"Q:\\X", Mode(OpenAccess::Read, ShareMode::DenyNone), kInvalidDrive},
@@ -247,6 +249,7 @@ TEST_F(FileOperationTest, CopyErrors) {
     write(c() / "a.txt", "a");
     write(c() / "b.txt", "b");
     fs::create_directories(c() / "Dir");
+    ASSERT_EQ(::mkfifo((c() / "pipe").c_str(), 0600), 0);
     struct Case {
         const char* source;
         const char* target;
@@ -257,6 +260,7 @@ TEST_F(FileOperationTest, CopyErrors) {
         {"C:\\DIR", "C:\\X.TXT", false, kAccessDenied},
         {"C:\\A.TXT", "C:\\B.TXT", false, kFileExists},
         {"C:\\A.TXT", "C:\\DIR", true, kAccessDenied},
+        {"C:\\A.TXT", "C:\\PIPE", true, kAccessDenied},
         {"C:\\A.TXT", "c:\\A.txt", true, kAccessDenied},
         {"C:\\A.TXT", "C:\\NODIR\\A.TXT", false, kPathNotFound},
         {"C:\\A.TXT", "N:\\A.TXT", false, kNotReady},
