@@ -47,8 +47,9 @@ struct DriveMapping {
     std::string label;    // volume label, may be empty
 };
 
-// Reads the drive map again from its sources (and resets every drive's
-// current directory to its root).  The map is read on first use anyway.
+// Reads the drive map again from its sources; the current drive and
+// directory are taken from the host working directory again and every other
+// drive starts at its root.  The map is read on first use anyway.
 void ReloadDriveMap();
 
 // The mapped drives in letter order.
@@ -264,13 +265,16 @@ private:
 };
 
 // Opens a file.  A conflicting share mode is kSharingViolation (32);
-// a directory or a file without the needed permission is kAccessDenied.
+// a directory, a pipe or socket, a read-only file opened for writing, or a
+// new file in a read-only directory is kAccessDenied.  CreateAlways
+// truncates only after the share check has passed.
 Rc OpenFile(std::string_view dosPath, const OpenMode& mode, File& file);
 
 // ---------------------------------------------------------------------------
 // File and directory operations
 
-// Deletes a file.  A directory or a read-only file is kAccessDenied.
+// Deletes a file.  A directory or a read-only file is kAccessDenied; a file
+// that an open denies writing to is kSharingViolation.
 Rc DeleteFile(std::string_view dosPath);
 
 // Copies a file with its last-write time, permissions and type attribute.
