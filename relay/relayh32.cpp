@@ -13,13 +13,87 @@ namespace {
 // processes must not overlap (the callers keep to one call at a time).
 std::mutex callLock;
 
-// Whether the terminal program is still there to answer.  Its alive
-// semaphore is set while it runs; a clear semaphore or a dead setter means it
-// ended.  Without that semaphore the request semaphore's name tells: the
-// terminal program removes it when it ends.
-bool TerminalStillRuns(platform::SystemSemaphore& alive) {
-    if (alive.valid()) {
-        return alive.WaitUntilClear(0) == platform::kSemaphoreTimeout;
+// The terminal program's objects as this process has them open.  They are
+// kept from one call to the next only while the terminal program that made
+// them still runs (its alive semaphore is set), so a terminal program that
+// ended is never talked to again and one started anew is found by the next
+// call.  Opening the three objects for every call would cost several times
+// the round trip itself.
+struct TerminalObjects {
+    platform::EventSemaphore hev1; // request semaphore
+    platform::EventSemaphore hev2; // answer semaphore
+    platform::SharedMemory block;
+    platform::SystemSemaphore alive;
+
+    void Close() {
+        hev1.Close();
+        hev2.Close();
+        block.Close();
+        alive.Close();
+    }
+};
+
+TerminalObjects& Objects() {
+    static TerminalObjects objects;
+    return objects;
+}
+
+// Whether the terminal program that owns `alive` still runs: it keeps the
+// semaphore set; a clear semaphore or a dead setter means it ended.
+bool AliveIsSet(platform::SystemSemaphore& alive) {
+    return alive.WaitUntilClear(0) == platform::kSemaphoreTimeout;
+}
+
+// Opens the request semaphore, the answer semaphore and the block, in that
+// order, and the alive semaphore when there is one.  False when any of the
+// three is missing or the terminal program that left them has ended.
+bool OpenObjects(TerminalObjects& o) {
+    o.Close();
+    if (platform::EventSemaphore::Open(SemName1, o.hev1) != platform::kOk ||
+        platform::EventSemaphore::Open(SemName2, o.hev2) != platform::kOk ||
+        platform::SharedMemory::Open(SharedName1, o.block) != platform::kOk ||
+        o.block.size() < kHllInfoSize) {
+        o.Close();
+        return false;
+    }
+    if (platform::SystemSemaphore::Open(kTerminalAliveName, o.alive) == platform::kOk &&
+        !AliveIsSet(o.alive)) {
+        o.Close();
+        return false;
+    }
+    return true;
+}
+
+// Leaves the whole block zero.  It is zero between calls except for what a
+// call wrote, so the bytes are looked at first and written only where they
+// are not zero already: writing all 65 541 bytes twice per call would cost
+// more than the round trip itself.
+void ZeroBlock(unsigned char* block) {
+    constexpr std::size_t kWord = sizeof(std::uint64_t);
+    std::size_t at = 0;
+    while (at + kWord <= kHllInfoSize) {
+        std::uint64_t word;
+        std::memcpy(&word, block + at, kWord);
+        if (word != 0) {
+            std::memset(block + at, 0, kWord);
+        }
+        at += kWord;
+    }
+    for (; at < kHllInfoSize; ++at) {
+        block[at] = 0;
+    }
+}
+
+bool ObjectsUsable(TerminalObjects& o) {
+    return o.block.valid() && o.alive.valid() && AliveIsSet(o.alive);
+}
+
+// Whether the terminal program is still there to answer.  Without an alive
+// semaphore the request semaphore's name tells: the terminal program
+// removes it when it ends.
+bool TerminalStillRuns(TerminalObjects& o) {
+    if (o.alive.valid()) {
+        return AliveIsSet(o.alive);
     }
     platform::EventSemaphore probe;
     return platform::EventSemaphore::Open(SemName1, probe) == platform::kOk;
@@ -27,22 +101,14 @@ bool TerminalStillRuns(platform::SystemSemaphore& alive) {
 
 // Posts the request and waits for the answer.  False when the terminal
 // program ended before it answered.
-bool SendIt(platform::EventSemaphore& hev1, platform::EventSemaphore& hev2) {
-    hev1.Post();
-    // The alive semaphore is opened only once an answer takes a while, so
-    // that quick calls cost no more than the three objects of the call.
-    platform::SystemSemaphore alive;
-    bool aliveOpened = false;
-    while (hev2.Wait(kAliveCheckMs) != platform::kOk) {
-        if (!aliveOpened) {
-            platform::SystemSemaphore::Open(kTerminalAliveName, alive);
-            aliveOpened = true;
-        }
-        if (!TerminalStillRuns(alive)) {
+bool SendIt(TerminalObjects& o) {
+    o.hev1.Post();
+    while (o.hev2.Wait(kAliveCheckMs) != platform::kOk) {
+        if (!TerminalStillRuns(o)) {
             return false;
         }
     }
-    hev2.Reset();
+    o.hev2.Reset();
     return true;
 }
 
@@ -55,32 +121,28 @@ extern "C" std::uint32_t HLLAPI32(std::uint16_t* pApi, char* apistring, std::int
                                   std::int16_t* papiret) {
     std::lock_guard<std::mutex> guard(callLock);
 
-    // 1. Open the terminal program's objects; any of them missing: 5.
-    platform::EventSemaphore hev1;
-    platform::EventSemaphore hev2;
-    platform::SharedMemory block;
-    if (platform::EventSemaphore::Open(SemName1, hev1) != platform::kOk ||
-        platform::EventSemaphore::Open(SemName2, hev2) != platform::kOk ||
-        platform::SharedMemory::Open(SharedName1, block) != platform::kOk ||
-        block.size() < kHllInfoSize) {
+    // 1. The terminal program's objects; any of them missing: 5, and the
+    //    caller's data area and length stay as they were.
+    TerminalObjects& o = Objects();
+    if (!ObjectsUsable(o) && !OpenObjects(o)) {
         *papiret = kTerminalNotAvailable;
         return static_cast<std::uint32_t>(kTerminalNotAvailable);
     }
-    auto* BaseAddress = static_cast<unsigned char*>(block.data());
+    auto* BaseAddress = static_cast<unsigned char*>(o.block.data());
     HllInfoView phllinfo{BaseAddress};
 
     // 2.-4. A clean block with the caller's parameters and data area.
-    std::memset(BaseAddress, 0, kHllInfoSize);
+    ZeroBlock(BaseAddress);
     phllinfo.setApifunc(*pApi);
     phllinfo.setApilen(*papilen);
     phllinfo.setApiret(*papiret);
     std::memcpy(phllinfo.buffer(), apistring, kDataBytes);
 
     // 5. Hand the request over.
-    if (!SendIt(hev1, hev2)) {
-        // The terminal program ended without answering: the caller's data
-        // area and length stay as they were.
-        std::memset(BaseAddress, 0, kHllInfoSize);
+    if (!SendIt(o)) {
+        // The terminal program ended without answering.
+        ZeroBlock(BaseAddress);
+        o.Close();
         *papiret = kTerminalNotAvailable;
         return static_cast<std::uint32_t>(kTerminalNotAvailable);
     }
@@ -89,12 +151,12 @@ extern "C" std::uint32_t HLLAPI32(std::uint16_t* pApi, char* apistring, std::int
     std::memcpy(apistring, phllinfo.buffer(), kDataBytes);
     *papilen = phllinfo.apilen();
     *papiret = phllinfo.apiret();
-    std::memset(BaseAddress, 0, kHllInfoSize);
+    ZeroBlock(BaseAddress);
 
-    // 9. Close the request semaphore, then the answer semaphore.
-    hev1.Close();
-    hev2.Close();
-    block.Close();
+    // 9. Objects whose terminal program cannot be watched are not kept.
+    if (!o.alive.valid()) {
+        o.Close();
+    }
     return 0;
 }
 

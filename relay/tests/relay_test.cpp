@@ -128,7 +128,10 @@ bool BlockIsZero() {
     platform::SharedMemory block;
     EXPECT_EQ(platform::SharedMemory::Open(relay::SharedName1, block), platform::kOk);
     auto* p = static_cast<const unsigned char*>(block.data());
-    return std::all_of(p, p + relay::kHllInfoSize, [](unsigned char c) { return c == 0; });
+    const auto* nonZero =
+        std::find_if(p, p + relay::kHllInfoSize, [](unsigned char c) { return c != 0; });
+    EXPECT_EQ(nonZero - p, static_cast<long>(relay::kHllInfoSize)) << "first byte not zero";
+    return nonZero == p + relay::kHllInfoSize;
 }
 
 TEST(RelayTest, WithoutTerminalEveryEntryReturnsFiveAndLeavesDataAlone) {
