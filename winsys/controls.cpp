@@ -23,6 +23,7 @@
 #include <QScrollBar>
 #include <QStyleOptionButton>
 #include <QStyledItemDelegate>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <cstring>
@@ -1068,6 +1069,7 @@ QWidget* makeScrollBar(WindowObject& object, QWidget* parent) {
 struct MleState {
     int limit = -1;
     bool reverting = false;
+    bool overflowed = false;
 };
 
 MsgResult mleProc(Window window, Msg message, MsgParam mp1, MsgParam mp2) {
@@ -1166,16 +1168,29 @@ QWidget* makeMle(WindowObject& object, QWidget* parent, const std::string& text)
         edit->setFrameStyle(QFrame::NoFrame);
     edit->setTabChangesFocus(object.style & mlestyle::IgnoreTab);
     const Window handle = object.handle;
-    QObject::connect(edit, &QPlainTextEdit::textChanged, [handle, edit, state] {
+    // Text beyond the limit is cut off where it came in, and the owner told.
+    QObject::connect(edit->document(), &QTextDocument::contentsChange,
+                     [handle, edit, state](int position, int, int added) {
+                         if (state->reverting || state->limit < 0)
+                             return;
+                         const int length = edit->document()->characterCount() - 1;
+                         const int excess = std::min(length - state->limit, added);
+                         if (excess <= 0)
+                             return;
+                         state->reverting = true;
+                         QTextCursor cut(edit->document());
+                         cut.setPosition(position + added - excess);
+                         cut.setPosition(position + added, QTextCursor::KeepAnchor);
+                         cut.removeSelectedText();
+                         state->reverting = false;
+                         state->overflowed = true;
+                     });
+    QObject::connect(edit, &QPlainTextEdit::textChanged, [handle, state] {
         if (state->reverting)
             return;
-        if (state->limit >= 0 && edit->document()->characterCount() - 1 > state->limit) {
-            // Over the limit: the change is taken back and the owner told.
-            state->reverting = true;
-            edit->undo();
-            state->reverting = false;
+        if (state->overflowed) {
+            state->overflowed = false;
             notifyOwner(handle, notify::MleOverflow, static_cast<MsgParam>(handle));
-            return;
         }
         notifyOwner(handle, notify::MleChange, static_cast<MsgParam>(handle));
     });

@@ -1,0 +1,404 @@
+// The controls of dialog templates: list boxes, entry fields, buttons,
+// combination boxes, scroll bars, the multi-line edit, owner drawing and
+// subclassed controls.
+#include "winsys/controls.h"
+#include "winsys/dialog.h"
+#include "winsys/frame.h"
+#include "winsys/testing.h"
+#include "winsys/window.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QScrollBar>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace winsys;
+
+namespace {
+
+constexpr int kDialog = 500;
+constexpr int kList = 510;
+constexpr int kMultiList = 511;
+constexpr int kDrawnList = 512;
+constexpr int kEntry = 520;
+constexpr int kRadioA1 = 530, kRadioA2 = 531, kRadioA3 = 532;
+constexpr int kRadioB1 = 533, kRadioB2 = 534;
+constexpr int kPlainCheck = 540;
+constexpr int kThreeState = 541;
+constexpr int kCombo = 550;
+constexpr int kMle = 560;
+constexpr int kOk = 1;
+
+ResourceModule makeModule() {
+    ResourceModule module;
+    DialogTemplate dialog;
+    dialog.id = kDialog;
+    dialog.title = "Controls";
+    dialog.cx = 300;
+    dialog.cy = 200;
+    dialog.style = style::Visible;
+    const std::uint32_t v = style::Visible;
+    dialog.controls = {
+        {controlclass::ListBox, "", kList, 4, 100, 80, 90, v | style::TabStop},
+        {controlclass::ListBox, "", kMultiList, 90, 100, 80, 90, v | liststyle::MultipleSel},
+        {controlclass::ListBox, "", kDrawnList, 180, 100, 80, 90, v | liststyle::OwnerDraw},
+        {controlclass::Entry, "", kEntry, 4, 80, 100, 9, v | style::TabStop, "", 5},
+        {controlclass::Button, "A1", kRadioA1, 4, 60, 40, 10,
+         v | style::Group | buttonstyle::AutoRadioButton},
+        {controlclass::Button, "A2", kRadioA2, 4, 50, 40, 10, v | buttonstyle::AutoRadioButton},
+        {controlclass::Button, "A3", kRadioA3, 4, 40, 40, 10, v | buttonstyle::AutoRadioButton},
+        {controlclass::Button, "B1", kRadioB1, 50, 60, 40, 10,
+         v | style::Group | buttonstyle::AutoRadioButton},
+        {controlclass::Button, "B2", kRadioB2, 50, 50, 40, 10, v | buttonstyle::AutoRadioButton},
+        {controlclass::Button, "Plain", kPlainCheck, 100, 60, 60, 10,
+         v | style::Group | buttonstyle::CheckBox},
+        {controlclass::Button, "Three", kThreeState, 100, 50, 60, 10,
+         v | buttonstyle::AutoThreeState},
+        {controlclass::ComboBox, "", kCombo, 170, 20, 80, 50, v | combostyle::DropDownList},
+        {controlclass::Mle, "", kMle, 4, 4, 100, 30, v | mlestyle::Border},
+        {controlclass::Button, "OK", kOk, 200, 4, 40, 14,
+         v | buttonstyle::PushButton | buttonstyle::Default},
+    };
+    module.dialogs = {dialog};
+    return module;
+}
+
+const ResourceModule& module() {
+    static const ResourceModule m = makeModule();
+    return m;
+}
+
+struct Notification {
+    int id;
+    int code;
+};
+std::vector<Notification> notifications;
+std::vector<int> commands;
+int drawCalls = 0;
+int measureCalls = 0;
+
+MsgResult dialogProc(Window dialog, Msg message, MsgParam mp1, MsgParam mp2) {
+    switch (message) {
+    case msg::Control:
+        notifications.push_back({lowWord(mp1), highWord(mp1)});
+        return 0;
+    case msg::Command:
+        commands.push_back(lowWord(mp1));
+        break;
+    case msg::MeasureItem:
+        ++measureCalls;
+        return makeParam(17, 0);
+    case msg::DrawItem: {
+        ++drawCalls;
+        auto* item = toPointer<OwnerItem>(mp2);
+        item->painter->fillRect(item->rect, colour::Yellow);
+        return 1;
+    }
+    default:
+        break;
+    }
+    return defaultDialogProc(dialog, message, mp1, mp2);
+}
+
+bool hasNotification(int id, int code) {
+    for (const Notification& n : notifications)
+        if (n.id == id && n.code == code)
+            return true;
+    return false;
+}
+
+void insert(Window dialog, int id, const char* text, int position = listindex::End) {
+    sendItem(dialog, id, msg::ListInsertItem, position, fromPointer(text));
+}
+
+std::string itemAt(Window dialog, int id, int index) {
+    char text[64] = {};
+    sendItem(dialog, id, msg::ListQueryItemText, makeParam(index, sizeof text), fromPointer(text));
+    return text;
+}
+
+class Controls : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(initialise()); }
+    void SetUp() override {
+        notifications.clear();
+        commands.clear();
+        dialog_ = loadDialog(kDesktopWindow, kNoWindow, dialogProc, module(), kDialog);
+        ASSERT_NE(dialog_, kNoWindow);
+        processPendingMessages();
+    }
+    void TearDown() override { destroyWindow(dialog_); }
+    Window dialog_ = kNoWindow;
+};
+
+TEST_F(Controls, SortedInsertKeepsAscendingOrderIgnoringCase) {
+    for (const char* name : {"delta", "Alpha", "charlie", "Bravo"})
+        insert(dialog_, kList, name, listindex::SortAscending);
+    EXPECT_EQ(sendItem(dialog_, kList, msg::ListQueryItemCount), 4);
+    EXPECT_EQ(itemAt(dialog_, kList, 0), "Alpha");
+    EXPECT_EQ(itemAt(dialog_, kList, 1), "Bravo");
+    EXPECT_EQ(itemAt(dialog_, kList, 2), "charlie");
+    EXPECT_EQ(itemAt(dialog_, kList, 3), "delta");
+}
+
+TEST_F(Controls, SearchFindsByPrefixSubstringAndWholeText) {
+    for (const char* name : {"FORUM.ONE", "forum.two", "OTHER", "MY.FORUM"})
+        insert(dialog_, kList, name);
+    struct Case {
+        int flags;
+        int start;
+        const char* text;
+        int expected;
+    };
+    const Case cases[] = {
+        {listsearch::Prefix, listindex::First, "forum", 0},
+        {listsearch::Prefix, 0, "forum", 1}, // starts after the start item
+        {listsearch::Prefix, 1, "forum", 0}, // and wraps around
+        {listsearch::Prefix | listsearch::CaseSensitive, listindex::First, "forum", 1},
+        {listsearch::Substring, listindex::First, "FORUM", 0},
+        {listsearch::Substring, 1, "forum", 3},
+        {0, listindex::First, "other", 2},
+        {0, listindex::First, "OTH", listindex::None},
+        {listsearch::Prefix, listindex::First, "nothing", listindex::None},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sendItem(dialog_, kList, msg::ListSearchString, makeParam(c.flags, c.start),
+                           fromPointer(c.text)),
+                  c.expected)
+            << c.text << " flags " << c.flags << " start " << c.start;
+}
+
+TEST_F(Controls, ItemHandlesTextsAndDeletion) {
+    insert(dialog_, kList, "one");
+    insert(dialog_, kList, "two");
+    insert(dialog_, kList, "zero", 0);
+    EXPECT_EQ(itemAt(dialog_, kList, 0), "zero");
+    EXPECT_TRUE(sendItem(dialog_, kList, msg::ListSetItemHandle, 1, 0x12345));
+    EXPECT_EQ(sendItem(dialog_, kList, msg::ListQueryItemHandle, 1), 0x12345);
+    EXPECT_EQ(sendItem(dialog_, kList, msg::ListQueryItemHandle, 2), 0);
+    EXPECT_EQ(sendItem(dialog_, kList, msg::ListQueryItemTextLength, 2), 3);
+    // A small buffer gets as much as fits, NUL-terminated.
+    char small[3] = {'x', 'x', 'x'};
+    EXPECT_EQ(sendItem(dialog_, kList, msg::ListQueryItemText, makeParam(0, 3), fromPointer(small)),
+              2);
+    EXPECT_STREQ(small, "ze");
+    EXPECT_EQ(sendItem(dialog_, kList, msg::ListDeleteItem, 0), 2);
+    EXPECT_EQ(itemAt(dialog_, kList, 0), "one");
+    EXPECT_EQ(sendItem(dialog_, kList, msg::ListQueryItemTextLength, 9), -1);
+    sendItem(dialog_, kList, msg::ListDeleteAll);
+    EXPECT_EQ(sendItem(dialog_, kList, msg::ListQueryItemCount), 0);
+}
+
+TEST_F(Controls, SelectionNotifiesAndSingleSelectionMovesIt) {
+    for (const char* name : {"a", "b", "c"})
+        insert(dialog_, kList, name);
+    sendItem(dialog_, kList, msg::ListSelectItem, 0, 1);
+    sendItem(dialog_, kList, msg::ListSelectItem, 2, 1);
+    EXPECT_EQ(sendItem(dialog_, kList, msg::ListQuerySelection, listindex::First), 2);
+    EXPECT_EQ(sendItem(dialog_, kList, msg::ListQuerySelection, 2), listindex::None);
+    EXPECT_TRUE(hasNotification(kList, notify::ListSelect));
+}
+
+TEST_F(Controls, MultipleSelectionIsQueriedItemAfterItem) {
+    for (const char* name : {"a", "b", "c", "d"})
+        insert(dialog_, kMultiList, name);
+    sendItem(dialog_, kMultiList, msg::ListSelectItem, 1, 1);
+    sendItem(dialog_, kMultiList, msg::ListSelectItem, 3, 1);
+    std::vector<int> selected;
+    for (MsgResult i = sendItem(dialog_, kMultiList, msg::ListQuerySelection, listindex::First);
+         i != listindex::None; i = sendItem(dialog_, kMultiList, msg::ListQuerySelection, i))
+        selected.push_back(static_cast<int>(i));
+    EXPECT_EQ(selected, (std::vector<int>{1, 3}));
+    sendItem(dialog_, kMultiList, msg::ListSelectItem, listindex::None, 0);
+    EXPECT_EQ(sendItem(dialog_, kMultiList, msg::ListQuerySelection, listindex::First),
+              listindex::None);
+}
+
+TEST_F(Controls, OwnerDrawnListAsksItsOwnerToMeasureAndDraw) {
+    drawCalls = 0;
+    measureCalls = 0;
+    insert(dialog_, kDrawnList, "drawn");
+    insert(dialog_, kDrawnList, "items");
+    const Window list = item(dialog_, kDrawnList);
+    ASSERT_TRUE(testdrive::grabToPng(list, ::testing::TempDir() + "/drawn.png"));
+    EXPECT_GE(drawCalls, 2);
+    EXPECT_GE(measureCalls, 1);
+}
+
+TEST_F(Controls, EntryFieldKeepsItsTextLimitAndNotifiesChanges) {
+    setFocus(item(dialog_, kEntry));
+    testdrive::typeText(item(dialog_, kEntry), "abcdefg");
+    EXPECT_EQ(itemText(dialog_, kEntry), "abcde");
+    EXPECT_TRUE(hasNotification(kEntry, notify::EntryChange));
+    sendItem(dialog_, kEntry, msg::EntrySetTextLimit, 8);
+    setItemText(dialog_, kEntry, "12345678XYZ");
+    EXPECT_EQ(itemText(dialog_, kEntry), "12345678");
+    long number = 0;
+    EXPECT_TRUE(itemInt(dialog_, kEntry, number));
+    EXPECT_EQ(number, 12345678);
+    setItemText(dialog_, kEntry, "12x");
+    EXPECT_FALSE(itemInt(dialog_, kEntry, number));
+}
+
+TEST_F(Controls, AutoRadioButtonsAreExclusiveWithinTheirGroupOnly) {
+    ASSERT_TRUE(testdrive::clickButton(item(dialog_, kRadioB2)));
+    ASSERT_TRUE(testdrive::clickButton(item(dialog_, kRadioA1)));
+    ASSERT_TRUE(testdrive::clickButton(item(dialog_, kRadioA3)));
+    EXPECT_EQ(sendItem(dialog_, kRadioA1, msg::ButtonQueryCheck), 0);
+    EXPECT_EQ(sendItem(dialog_, kRadioA3, msg::ButtonQueryCheck), 1);
+    EXPECT_EQ(sendItem(dialog_, kRadioB2, msg::ButtonQueryCheck), 1);
+    EXPECT_EQ(sendItem(dialog_, kRadioA1, msg::ButtonQueryCheckIndex), 2);
+    EXPECT_TRUE(hasNotification(kRadioA3, notify::ButtonClicked));
+}
+
+TEST_F(Controls, PlainCheckBoxLeavesItsStateToTheProgramAndThreeStateCycles) {
+    ASSERT_TRUE(testdrive::clickButton(item(dialog_, kPlainCheck)));
+    EXPECT_EQ(sendItem(dialog_, kPlainCheck, msg::ButtonQueryCheck), 0);
+    EXPECT_TRUE(hasNotification(kPlainCheck, notify::ButtonClicked));
+    EXPECT_EQ(sendItem(dialog_, kPlainCheck, msg::ButtonSetCheck, 1), 0);
+    EXPECT_EQ(sendItem(dialog_, kPlainCheck, msg::ButtonQueryCheck), 1);
+
+    std::vector<MsgResult> states;
+    for (int i = 0; i < 3; ++i) {
+        testdrive::clickButton(item(dialog_, kThreeState));
+        states.push_back(sendItem(dialog_, kThreeState, msg::ButtonQueryCheck));
+    }
+    EXPECT_EQ(states, (std::vector<MsgResult>{1, 2, 0}));
+}
+
+TEST_F(Controls, PushButtonSendsItsCommandAndTheDefaultProcedureDismisses) {
+    ASSERT_TRUE(testdrive::clickButton(item(dialog_, kOk)));
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(commands[0], kOk);
+    EXPECT_FALSE(isVisible(dialog_));
+    EXPECT_EQ(processDialog(dialog_), kOk); // already dismissed: returns at once
+}
+
+TEST_F(Controls, EnterPressesTheDefaultButtonAndEscapeCancels) {
+    setFocus(item(dialog_, kEntry));
+    testdrive::pressKey(item(dialog_, kEntry), 0, vkey::Newline);
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands.back(), kOk);
+
+    const Window second = loadDialog(kDesktopWindow, kNoWindow, dialogProc, module(), kDialog);
+    setFocus(item(second, kList));
+    testdrive::pressKey(item(second, kList), 0, vkey::Esc);
+    EXPECT_EQ(commands.back(), kIdCancel);
+    EXPECT_EQ(processDialog(second), kIdCancel);
+    destroyWindow(second);
+}
+
+TEST_F(Controls, ComboBoxHoldsAListAndSelectsByText) {
+    for (const char* size : {"8", "10", "12"})
+        insert(dialog_, kCombo, size);
+    setItemText(dialog_, kCombo, "10");
+    EXPECT_EQ(itemText(dialog_, kCombo), "10");
+    EXPECT_EQ(sendItem(dialog_, kCombo, msg::ListQuerySelection, listindex::First), 1);
+    EXPECT_TRUE(hasNotification(kCombo, notify::ComboListSelect));
+}
+
+WindowProc comboClassProc = nullptr;
+std::vector<MsgParam> showListSeen;
+MsgResult comboSubclass(Window window, Msg message, MsgParam mp1, MsgParam mp2) {
+    if (message == msg::ComboShowList)
+        showListSeen.push_back(mp1);
+    return callProc(comboClassProc, window, message, mp1, mp2);
+}
+
+TEST_F(Controls, ClosingTheDropDownListGoesThroughTheSubclass) {
+    insert(dialog_, kCombo, "one");
+    showListSeen.clear();
+    comboClassProc = subclassWindow(item(dialog_, kCombo), comboSubclass);
+    sendItem(dialog_, kCombo, msg::ComboShowList, 1);
+    EXPECT_EQ(sendItem(dialog_, kCombo, msg::ComboIsListShowing), 1);
+    // The toolkit closing the list on its own is seen as a close request.
+    for (QWidget* widget : QApplication::allWidgets())
+        if (auto* box = qobject_cast<QComboBox*>(widget))
+            box->hidePopup();
+    EXPECT_EQ(sendItem(dialog_, kCombo, msg::ComboIsListShowing), 0);
+    ASSERT_GE(showListSeen.size(), 2u);
+    EXPECT_EQ(showListSeen.front(), 1);
+    EXPECT_EQ(showListSeen.back(), 0);
+}
+
+WindowProc listClassProc = nullptr;
+int swallowedClicks = 0;
+MsgResult clickSwallower(Window window, Msg message, MsgParam mp1, MsgParam mp2) {
+    if (message == msg::Button1Down || message == msg::Button1DoubleClick) {
+        ++swallowedClicks;
+        return 1;
+    }
+    return callProc(listClassProc, window, message, mp1, mp2);
+}
+
+TEST_F(Controls, SubclassCanSwallowClicksOnAList) {
+    insert(dialog_, kList, "first");
+    insert(dialog_, kList, "second");
+    swallowedClicks = 0;
+    listClassProc = subclassWindow(item(dialog_, kList), clickSwallower);
+    QListWidget* list = nullptr;
+    for (QWidget* widget : QApplication::allWidgets())
+        if (auto* candidate = qobject_cast<QListWidget*>(widget);
+            candidate != nullptr && candidate->count() == 2)
+            list = candidate;
+    ASSERT_NE(list, nullptr);
+    const QRect row = list->visualItemRect(list->item(1));
+    QMouseEvent press(QEvent::MouseButtonPress, row.center(),
+                      list->viewport()->mapToGlobal(row.center()), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(list->viewport(), &press);
+    EXPECT_EQ(swallowedClicks, 1);
+    EXPECT_EQ(sendItem(dialog_, kList, msg::ListQuerySelection, listindex::First), listindex::None);
+}
+
+TEST_F(Controls, MultiLineEditRefusesTextBeyondItsLimit) {
+    sendItem(dialog_, kMle, msg::MleSetTextLimit, 5);
+    setFocus(item(dialog_, kMle));
+    testdrive::typeText(item(dialog_, kMle), "abcdefgh");
+    EXPECT_EQ(itemText(dialog_, kMle), "abcde");
+    EXPECT_TRUE(hasNotification(kMle, notify::MleOverflow));
+    EXPECT_TRUE(hasNotification(kMle, notify::MleChange));
+    EXPECT_EQ(sendItem(dialog_, kMle, msg::MleQueryTextLength), 5);
+}
+
+// Scroll bars tell their owner what the user asked for and leave moving the
+// bar to the program.
+std::vector<std::pair<int, int>> scrolls;
+MsgResult scrollOwner(Window window, Msg message, MsgParam mp1, MsgParam mp2) {
+    if (message == msg::VScroll) {
+        scrolls.push_back({lowShort(mp2), highWord(mp2)});
+        return 0;
+    }
+    (void)mp1;
+    return defaultWindowProc(window, message, mp1, mp2);
+}
+
+TEST(ScrollBars, StepsAreReportedWithoutMovingTheBar) {
+    ASSERT_TRUE(initialise());
+    registerClass("ScrollOwner", scrollOwner);
+    const Window owner = createWindow(kDesktopWindow, "ScrollOwner", "", style::Visible, 0, 0, 100,
+                                      200, kNoWindow, 1);
+    const Window bar =
+        createWindow(owner, controlclass::ScrollBar, "", style::Visible | scrollstyle::Vertical, 80,
+                     0, 20, 200, owner, 9);
+    ASSERT_TRUE(setScrollBar(bar, 10, 0, 100));
+    scrolls.clear();
+    for (QWidget* widget : QApplication::allWidgets())
+        if (auto* scroll = qobject_cast<QScrollBar*>(widget);
+            scroll != nullptr && scroll->maximum() == 100)
+            scroll->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    ASSERT_FALSE(scrolls.empty());
+    EXPECT_EQ(scrolls.front(), std::make_pair(10, scroll::LineDown));
+    EXPECT_EQ(scrollPosition(bar), 10);
+    setScrollBar(bar, 11, 0, 100);
+    EXPECT_EQ(scrollPosition(bar), 11);
+    destroyWindow(owner);
+}
+
+} // namespace

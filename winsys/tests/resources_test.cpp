@@ -1,0 +1,188 @@
+// Resources as data: string tables, accelerators, menus, pictures, fonts and
+// dialog units.
+#include "winsys/frame.h"
+#include "winsys/paint.h"
+#include "winsys/resources.h"
+#include "winsys/window.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+using namespace winsys;
+
+namespace {
+
+class Resources : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(initialise()); }
+};
+
+TEST_F(Resources, StringTableGivesTextsByIdAndNothingForMissingOrEmptyOnes) {
+    ResourceModule module;
+    module.strings = {{1, "Not Enough Memory!"}, {2, ""}, {4, "Invalid Path %s."}};
+    EXPECT_EQ(loadString(module, 1).value_or("?"), "Not Enough Memory!");
+    EXPECT_FALSE(loadString(module, 2).has_value());
+    EXPECT_FALSE(loadString(module, 3).has_value());
+    EXPECT_EQ(loadString(module, 4, 7).value_or("?"), "Invalid");
+}
+
+TEST(Accelerators, KeysMatchTheirEntries) {
+    const AccelTable table{256,
+                           {
+                               {accel::Char | accel::Control | accel::AnyCase, 'd', 290},
+                               {accel::Char | accel::Control, 'a', 291},
+                               {accel::Char, 'x', 292},
+                               {accel::Char | accel::Shift, 'Y', 293},
+                               {accel::VirtualKey, vkey::F1 + 2, 294},
+                               {accel::VirtualKey | accel::Shift, vkey::Delete, 295},
+                               {accel::VirtualKey | accel::Alt, vkey::Backspace, 296},
+                           }};
+    struct Case {
+        int flags;
+        int character;
+        int virtualKey;
+        int expected;
+    };
+    const int ch = keyflag::Char;
+    const int vk = keyflag::VirtualKey;
+    const Case cases[] = {
+        {ch | keyflag::Ctrl, 'd', 0, 290},
+        {ch | keyflag::Ctrl | keyflag::Shift, 'D', 0, 290}, // either case
+        {ch, 'd', 0, 0},                                    // Ctrl is part of the key
+        {ch | keyflag::Ctrl, 'a', 0, 291},
+        {ch | keyflag::Ctrl | keyflag::Shift, 'A', 0, 0}, // case matters here
+        {ch, 'x', 0, 292},
+        {ch | keyflag::Shift, 'X', 0, 0},
+        {ch | keyflag::Alt, 'x', 0, 0},
+        {ch | keyflag::Shift, 'Y', 0, 293},
+        {vk, 0, vkey::F1 + 2, 294},
+        {vk | keyflag::Ctrl, 0, vkey::F1 + 2, 0}, // extra modifiers do not match
+        {vk | keyflag::Shift, 0, vkey::Delete, 295},
+        {vk, 0, vkey::Delete, 0},
+        {vk | keyflag::Alt, 0, vkey::Backspace, 296},
+        {vk | ch, 'x', vkey::Space, 292},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(matchAccelerator(table, c.flags, c.character, c.virtualKey), c.expected)
+            << "flags " << c.flags << " char " << c.character << " vkey " << c.virtualKey;
+}
+
+TEST_F(Resources, MenuItemsKeepIdsTextsChecksAndEnabledState) {
+    ResourceModule module;
+    MenuTemplate menu{256, {}};
+    MenuItemTemplate file{10, "~File", 0, {}, false};
+    file.items = {{257, "View another ~file...\tCtrl+O", 0, {}, false},
+                  menuSeparator(),
+                  {258, "Cop~y append", menuattr::Disabled, {}, false},
+                  {259, "Line ~numbers", menuattr::Checked, {}, false}};
+    menu.items = {file};
+    module.menus = {menu};
+    const FrameWindows windows =
+        createStandardFrame(kDesktopWindow, 0, frameflag::Menu, "", "menu test", 0, &module, 256);
+    ASSERT_NE(windows.frame, kNoWindow);
+    const Window bar = frameMenu(windows.frame);
+    ASSERT_NE(bar, kNoWindow);
+    EXPECT_EQ(menuItemText(bar, 257), "View another ~file...\tCtrl+O");
+    EXPECT_FALSE(isMenuItemEnabled(bar, 258));
+    EXPECT_TRUE(isMenuItemChecked(bar, 259));
+    EXPECT_FALSE(chooseMenuItem(bar, 258)); // disabled
+    EXPECT_EQ(menuItemIds(bar, 10), (std::vector<int>{257, 0, 258, 259}));
+
+    ASSERT_TRUE(insertMenuItem(bar, 10, -1, {501, "~1. Untitled", 0, {}, false}));
+    ASSERT_TRUE(insertMenuItem(bar, 10, 0, {500, "~Window", 0, {}, false}));
+    EXPECT_EQ(menuItemIds(bar, 10), (std::vector<int>{500, 257, 0, 258, 259, 501}));
+    ASSERT_TRUE(removeMenuItem(bar, 257));
+    EXPECT_FALSE(menuItemExists(bar, 257));
+    EXPECT_TRUE(setMenuItemText(bar, 501, "~1. FORUM.ONE"));
+    EXPECT_EQ(menuItemText(bar, 501), "~1. FORUM.ONE");
+    destroyWindow(windows.frame);
+}
+
+TEST_F(Resources, PicturesComeFromFilesAndMissingOnesGiveNoBitmap) {
+    const std::string path = ::testing::TempDir() + "/picture996.png";
+    QImage image(12, 7, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(QString::fromStdString(path), "PNG"));
+    ResourceModule module;
+    module.pictures = {{996, path}, {997, ::testing::TempDir() + "/missing.png"}};
+    module.pointers = {{479, path, 1, 1}};
+    const Bitmap bitmap = loadBitmap(module, 996);
+    ASSERT_NE(bitmap, 0u);
+    EXPECT_EQ(bitmapSize(bitmap).cx, 12);
+    EXPECT_EQ(bitmapSize(bitmap).cy, 7);
+    EXPECT_TRUE(destroyBitmap(bitmap));
+    EXPECT_EQ(loadBitmap(module, 997), 0u);
+    EXPECT_EQ(loadBitmap(module, 998), 0u);
+    const Pointer pointer = loadPointer(module, 479);
+    ASSERT_NE(pointer, 0u);
+    setPointer(pointer);
+    EXPECT_EQ(currentPointer(), pointer);
+    setPointer(systemPointer(SystemPointer::Arrow));
+    EXPECT_TRUE(destroyPointer(pointer));
+}
+
+TEST(Fonts, FontTextsParse) {
+    struct Case {
+        const char* text;
+        bool ok;
+        int size;
+        const char* face;
+    };
+    const Case cases[] = {
+        {"10.Courier", true, 10, "Courier"},
+        {"8.Helv", true, 8, "Helv"},
+        {"12.System VIO", true, 12, "System VIO"},
+        {"Courier", false, 0, ""},
+        {".Courier", false, 0, ""},
+        {"10.", false, 0, ""},
+        {"x1.Courier", false, 0, ""},
+        {"0.Courier", false, 0, ""},
+    };
+    for (const Case& c : cases) {
+        FontSpec font;
+        EXPECT_EQ(parseFontText(c.text, font), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(font.pointSize, c.size);
+            EXPECT_EQ(font.face, c.face);
+            EXPECT_EQ(fontText(font), c.text);
+        }
+    }
+}
+
+TEST_F(Resources, FontsAreEnumeratedWithMetricsThatGrowWithSize) {
+    const std::vector<FontFace> faces = enumerateFonts();
+    ASSERT_FALSE(faces.empty());
+    for (const FontFace& face : faces)
+        EXPECT_FALSE(face.family.empty());
+    const FontMetrics small = fontMetrics(FontSpec{"Courier", 8, 0});
+    const FontMetrics large = fontMetrics(FontSpec{"Courier", 18, 0});
+    EXPECT_GT(large.maxBaselineExtent, small.maxBaselineExtent);
+    EXPECT_GT(small.averageCharWidth, 0);
+    EXPECT_TRUE(small.fixedPitch); // Courier asks for a fixed-pitch face
+    const int four = textWidth(FontSpec{"Courier", 10, 0}, "abcd");
+    const int two = textWidth(FontSpec{"Courier", 10, 0}, "ab");
+    EXPECT_NEAR(four, 2 * two, 1);
+}
+
+TEST_F(Resources, DialogUnitsFollowTheDialogFont) {
+    const Size base = dialogUnitBase();
+    ASSERT_GT(base.cx, 0);
+    ASSERT_GT(base.cy, 0);
+    const Rect pixels = dialogUnitsToPixels(Rect{4, 8, 44, 24});
+    EXPECT_EQ(pixels.left, base.cx);
+    EXPECT_EQ(pixels.bottom, base.cy);
+    EXPECT_EQ(pixels.right, 11 * base.cx);
+    EXPECT_EQ(pixels.top, 3 * base.cy);
+    EXPECT_GT(dialogUnitBase("14.Helv").cy, base.cy);
+}
+
+TEST(Colours, StandardIndexesGiveTheirColours) {
+    EXPECT_EQ(rgbOfColour(colour::White), 0xFFFFFFu);
+    EXPECT_EQ(rgbOfColour(colour::Black), 0x000000u);
+    EXPECT_EQ(rgbOfColour(colour::Blue), 0x0000FFu);
+    EXPECT_EQ(rgbOfColour(colour::DarkBlue), 0x000080u);
+    EXPECT_EQ(rgbOfColour(colour::PaleGray), 0xCCCCCCu);
+}
+
+} // namespace
