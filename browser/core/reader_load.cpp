@@ -64,7 +64,9 @@ void RecomputeShownAppend(BrowserWindowData& d) {
 } // namespace
 
 LoadStart BeginLoad(BrowserWindowData& d, std::string_view path, bool commandLineEndsInBackslash) {
-    // Step 2: the file name, upper case.
+    // Step 2: the forum shown so far keeps its reading position; then the
+    // new file name, upper case.
+    SavePosition(d);
     std::size_t length = std::min(path.size(), sizeof d.FileName - 1);
     std::memcpy(d.FileName, path.data(), length);
     d.FileName[length] = '\0';

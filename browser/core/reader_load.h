@@ -23,12 +23,12 @@ enum class LoadStart {
     FastStarted, // the top append is in (AnalysisState 1): position now, read the rest
 };
 
-// A load request for path: the file name (upper case), "Loading..." in the
-// status field, the reader's Open and its failure boxes, the find, mark,
-// subject-list and reference state cleared, the reading-position record of
-// the forum read, the fast start tried.  The caller has saved the position
-// of the forum shown before.  commandLineEndsInBackslash: the program was
-// started on a directory (a missing file then opens the file dialog).
+// A load request for path: the reading position of the forum shown so far
+// saved, the file name (upper case), "Loading..." in the status field, the reader's Open and its
+// failure boxes, the find, mark, subject-list and reference state cleared, the reading-position
+// record of the forum read, the fast start tried.  The caller has stopped a read still running for
+// the window.  commandLineEndsInBackslash: the program was started on a directory (a missing file
+// then opens the file dialog).
 LoadStart BeginLoad(BrowserWindowData& window, std::string_view path,
                     bool commandLineEndsInBackslash = false);
 

@@ -2,7 +2,9 @@
 // What the browser core shows to the user goes through a UiSink: the message
 // line, the status field, the standard error box (by text or by string id),
 // yes/no questions and commands posted back to the window.  The window program
-// implements it on its frame; tests and tvforum use RecordingUiSink.
+// implements it on its frame; tests and tvforum use RecordingUiSink.  The
+// reader writes the status field while the analysis worker reads, so a
+// window's sink must take ShowStatus from that thread too.
 
 #include <deque>
 #include <string>
