@@ -21,12 +21,32 @@
 
 namespace platform {
 
-std::uint32_t ThisProcessId() {
-    return static_cast<std::uint32_t>(getpid());
+namespace ipc_detail {
+
+std::uint32_t g_processId = 0;
+__thread std::uint32_t t_threadId __attribute__((tls_model("initial-exec"))) = 0;
+
+namespace {
+// A forked child is another process, and its only thread another thread.
+void ForgetIdsAfterFork() {
+    __atomic_store_n(&g_processId, 0, __ATOMIC_RELAXED);
+    t_threadId = 0;
 }
-std::uint32_t ThisThreadId() {
-    return static_cast<std::uint32_t>(gettid());
+[[maybe_unused]] const int g_forkHandler = pthread_atfork(nullptr, nullptr, ForgetIdsAfterFork);
+} // namespace
+
+std::uint32_t FetchProcessId() {
+    const auto pid = static_cast<std::uint32_t>(getpid());
+    __atomic_store_n(&g_processId, pid, __ATOMIC_RELAXED);
+    return pid;
 }
+
+std::uint32_t FetchThreadId() {
+    t_threadId = static_cast<std::uint32_t>(gettid());
+    return t_threadId;
+}
+
+} // namespace ipc_detail
 
 std::string IpcNamespace() {
     const char* fromEnvironment = std::getenv("TALVORN_IPC_NAMESPACE");
@@ -800,12 +820,7 @@ namespace {
 
 constexpr std::uint32_t kWaitersBit = 0x80000000u;
 constexpr std::uint32_t kOwnerMask = 0x7FFFFFFFu;
-constexpr std::size_t kSemaphoreWordOffset = 4;
 constexpr std::uint16_t kMaxNesting = 0xFFFF;
-
-std::uint32_t* SemaphoreWord(FastSafeRamSem* sem) {
-    return reinterpret_cast<std::uint32_t*>(reinterpret_cast<char*>(sem) + kSemaphoreWordOffset);
-}
 
 bool ValidRecord(const FastSafeRamSem* sem) {
     return sem != nullptr && reinterpret_cast<std::uintptr_t>(sem) % 4 == 0 &&
@@ -841,12 +856,16 @@ void BecomeOwner(FastSafeRamSem* sem, std::uint32_t me) {
 
 } // namespace
 
+void ipc_detail::WakeOneWaiter(std::uint32_t* word) {
+    FutexWakeOne(word);
+}
+
 void InitFastSafeRamSem(FastSafeRamSem* sem) {
     std::memset(static_cast<void*>(sem), 0, sizeof *sem);
     sem->cb = kFastSafeRamSemLength;
 }
 
-Rc RequestFastSafeRamSem(FastSafeRamSem* sem, std::int32_t timeoutMs) {
+Rc ipc_detail::RequestFastSafeRamSemSlow(FastSafeRamSem* sem, std::int32_t timeoutMs) {
     if (!ValidRecord(sem)) {
         return kInvalidParameter;
     }
@@ -858,6 +877,11 @@ Rc RequestFastSafeRamSem(FastSafeRamSem* sem, std::int32_t timeoutMs) {
             return kTooManySemaphoreRequests;
         }
         ++sem->nesting;
+        return kOk;
+    }
+    std::uint32_t free = 0;
+    if (__atomic_compare_exchange_n(word, &free, me, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED)) {
+        BecomeOwner(sem, me);
         return kOk;
     }
     const bool forever = timeoutMs < 0;
@@ -907,7 +931,7 @@ Rc RequestFastSafeRamSem(FastSafeRamSem* sem, std::int32_t timeoutMs) {
     }
 }
 
-Rc ReleaseFastSafeRamSem(FastSafeRamSem* sem) {
+Rc ipc_detail::ReleaseFastSafeRamSemSlow(FastSafeRamSem* sem) {
     if (!ValidRecord(sem)) {
         return kInvalidParameter;
     }

@@ -22,9 +22,24 @@
 
 namespace platform {
 
-// Identity of the calling process and thread as the system numbers them.
-std::uint32_t ThisProcessId();
-std::uint32_t ThisThreadId();
+// Identity of the calling process and thread as the system numbers them
+// (thread ids are unique in the whole system).  Both are kept after the first
+// call, so they are cheap enough for every semaphore request.
+namespace ipc_detail {
+extern std::uint32_t g_processId;
+extern __thread std::uint32_t t_threadId __attribute__((tls_model("initial-exec")));
+std::uint32_t FetchProcessId();
+std::uint32_t FetchThreadId();
+} // namespace ipc_detail
+
+inline std::uint32_t ThisProcessId() {
+    const std::uint32_t pid = __atomic_load_n(&ipc_detail::g_processId, __ATOMIC_RELAXED);
+    return pid != 0 ? pid : ipc_detail::FetchProcessId();
+}
+inline std::uint32_t ThisThreadId() {
+    const std::uint32_t tid = ipc_detail::t_threadId;
+    return tid != 0 ? tid : ipc_detail::FetchThreadId();
+}
 
 // Waiting without a time limit.
 inline constexpr std::int32_t kWaitForever = -1;
@@ -172,13 +187,63 @@ inline constexpr std::uint16_t kFastSafeRamSemLength = 14;
 
 // Sets cb to 14 and everything else to 0.
 void InitFastSafeRamSem(FastSafeRamSem* sem);
+
+namespace ipc_detail {
+inline constexpr std::uint32_t kSemWaitersBit = 0x80000000u;
+Rc RequestFastSafeRamSemSlow(FastSafeRamSem* sem, std::int32_t timeoutMs);
+Rc ReleaseFastSafeRamSemSlow(FastSafeRamSem* sem);
+void WakeOneWaiter(std::uint32_t* word);
+inline std::uint32_t* SemaphoreWord(FastSafeRamSem* sem) {
+    return reinterpret_cast<std::uint32_t*>(reinterpret_cast<char*>(sem) + 4);
+}
+} // namespace ipc_detail
+
 // kOk when the caller owns it (again); kSemaphoreTimeout after `timeoutMs`;
 // kSemaphoreOwnerDied when it was taken over from a dead owner (the caller
 // owns it then); kTooManySemaphoreRequests when nesting would overflow;
 // kInvalidParameter for a record that is misaligned or whose cb is not 14.
-Rc RequestFastSafeRamSem(FastSafeRamSem* sem, std::int32_t timeoutMs = kWaitForever);
+// The uncontended request is taken inline; waiting is out of line.
+inline Rc RequestFastSafeRamSem(FastSafeRamSem* sem, std::int32_t timeoutMs = kWaitForever) {
+    if (sem != nullptr && reinterpret_cast<std::uintptr_t>(sem) % 4 == 0 &&
+        sem->cb == kFastSafeRamSemLength) {
+        const std::uint32_t me = ThisThreadId();
+        std::uint32_t expected = 0;
+        if (__atomic_compare_exchange_n(ipc_detail::SemaphoreWord(sem), &expected, me, false,
+                                        __ATOMIC_ACQUIRE, __ATOMIC_RELAXED)) {
+            sem->ownerPid = static_cast<std::uint16_t>(ThisProcessId());
+            sem->ownerTid = static_cast<std::uint16_t>(me);
+            sem->nesting = 1;
+            return kOk;
+        }
+    }
+    return ipc_detail::RequestFastSafeRamSemSlow(sem, timeoutMs);
+}
+
 // kOk; kNotOwner when the calling thread does not own it.
-Rc ReleaseFastSafeRamSem(FastSafeRamSem* sem);
+inline Rc ReleaseFastSafeRamSem(FastSafeRamSem* sem) {
+    if (sem != nullptr && reinterpret_cast<std::uintptr_t>(sem) % 4 == 0 &&
+        sem->cb == kFastSafeRamSemLength) {
+        std::uint32_t* word = ipc_detail::SemaphoreWord(sem);
+        const std::uint32_t me = ThisThreadId();
+        // Only the owner touches the other fields.
+        if ((__atomic_load_n(word, __ATOMIC_RELAXED) & ~ipc_detail::kSemWaitersBit) == me &&
+            sem->nesting == 1) {
+            sem->nesting = 0;
+            sem->ownerPid = 0;
+            sem->ownerTid = 0;
+            std::uint32_t expected = me;
+            if (!__atomic_compare_exchange_n(word, &expected, 0, false, __ATOMIC_RELEASE,
+                                             __ATOMIC_RELAXED)) {
+                // Others wait: while it is owned they can only have set the
+                // waiters bit, so the word is ours to clear.
+                __atomic_store_n(word, 0, __ATOMIC_RELEASE);
+                ipc_detail::WakeOneWaiter(word);
+            }
+            return kOk;
+        }
+    }
+    return ipc_detail::ReleaseFastSafeRamSemSlow(sem);
+}
 
 // Namespace prefix of this process's named objects (for messages and tests).
 std::string IpcNamespace();

@@ -17,6 +17,11 @@
 
 namespace platform {
 
+namespace segments_detail {
+char* g_base = nullptr;
+std::atomic<std::uint8_t> g_access[kMaxSegmentHandle + 1] = {};
+} // namespace segments_detail
+
 using namespace ipc_detail;
 
 namespace {
@@ -55,16 +60,15 @@ struct Table {
 struct LocalState {
     std::mutex attachMutex;
     Table* table = nullptr;
-    std::atomic<std::uint8_t> access[kSegmentCount] = {};
     std::uint32_t mappedGeneration[kSegmentCount] = {};
 };
 
-char* g_base = nullptr;
 LocalState g_local;
+char*& g_base = segments_detail::g_base;
 
 void ForgetAccessAfterFork() {
     // The child inherits the mappings but none of the parent's access.
-    for (auto& flag : g_local.access) {
+    for (auto& flag : segments_detail::g_access) { // NOLINT
         flag.store(0, std::memory_order_relaxed);
     }
 }
@@ -229,7 +233,7 @@ Rc MapSlot(SegmentHandle handle, const Entry& entry) {
         }
         g_local.mappedGeneration[handle] = entry.generation;
     }
-    g_local.access[handle].store(1, std::memory_order_release);
+    segments_detail::g_access[handle].store(1, std::memory_order_release);
     return kOk;
 }
 
@@ -368,7 +372,7 @@ Rc FreeSegment(SegmentHandle handle) {
         return kInvalidHandle;
     }
     entry->holders[HolderSlot(*entry, ThisProcessId())] = {};
-    g_local.access[handle].store(0, std::memory_order_release);
+    segments_detail::g_access[handle].store(0, std::memory_order_release);
     UnmapSlot(handle);
     // Processes that ended while holding it no longer keep it alive.
     DropDeadHolders(*entry);
@@ -402,7 +406,7 @@ Rc GetSegment(SegmentHandle handle) {
     if (!ValidHandle(handle)) {
         return kInvalidHandle;
     }
-    if (g_local.access[handle].load(std::memory_order_acquire) != 0) {
+    if (segments_detail::g_access[handle].load(std::memory_order_acquire) != 0) {
         return kOk;
     }
     Table* table = TableForUse();
@@ -441,12 +445,20 @@ Rc QuerySegmentSize(SegmentHandle handle, std::uint32_t* size) {
     return kOk;
 }
 
+std::uint32_t MappedSegmentSize(SegmentHandle handle) {
+    if (g_base == nullptr || !ValidHandle(handle) ||
+        segments_detail::g_access[handle].load(std::memory_order_acquire) == 0) {
+        return 0;
+    }
+    return __atomic_load_n(&g_local.table->entries[handle].size, __ATOMIC_RELAXED);
+}
+
 void* SegmentPointer(std::uint32_t farAddress) {
     const SegmentHandle handle = HandleOf(farAddress);
     if (g_base == nullptr || !ValidHandle(handle)) {
         return nullptr;
     }
-    if (g_local.access[handle].load(std::memory_order_acquire) == 0) {
+    if (segments_detail::g_access[handle].load(std::memory_order_acquire) == 0) {
         // Mapped on first use when this process was given the segment.
         Table* table = TableForUse();
         if (table == nullptr) {

@@ -18,6 +18,7 @@
 
 #include "platform/errors.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace platform {
@@ -54,6 +55,9 @@ Rc GiveSegment(SegmentHandle handle, std::uint32_t processId);
 Rc GetSegment(SegmentHandle handle);
 // Current size of a segment the caller has access to.
 Rc QuerySegmentSize(SegmentHandle handle, std::uint32_t* size);
+// The same without a lock, for hot paths: 0 when the calling process has not
+// mapped the segment.
+std::uint32_t MappedSegmentSize(SegmentHandle handle);
 
 // Lowest address of the segment range in this process (the same in all).
 // Null when the range could not be reserved.
@@ -73,6 +77,23 @@ inline constexpr SegmentHandle HandleOf(std::uint32_t farAddress) {
 }
 inline constexpr std::uint16_t OffsetOf(std::uint32_t farAddress) {
     return static_cast<std::uint16_t>(farAddress & 0xFFFFu);
+}
+
+// Fast conversion for hot paths (the storage pool walks its rings with it):
+// the pointer when the calling process has the segment mapped, else null.
+// Unlike SegmentPointer it neither maps on demand nor checks the offset
+// against the segment's size (all 64 KiB of a mapped segment are readable).
+namespace segments_detail {
+extern char* g_base;
+extern std::atomic<std::uint8_t> g_access[kMaxSegmentHandle + 1];
+} // namespace segments_detail
+inline void* MappedPointer(std::uint32_t farAddress) {
+    const SegmentHandle handle = HandleOf(farAddress);
+    if (handle == 0 || handle > kMaxSegmentHandle ||
+        segments_detail::g_access[handle].load(std::memory_order_acquire) == 0) {
+        return nullptr;
+    }
+    return segments_detail::g_base + farAddress;
 }
 
 // Reclaims segments whose every holder process has ended.  Runs by itself

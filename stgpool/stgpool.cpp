@@ -1,0 +1,679 @@
+// The storage-pool manager.  Every structure of a space lives in its own
+// shareable segments, addressed by 32-bit far addresses, so any process that
+// has access to the segments can work on the space.
+//
+// Segment layout:
+//   0 ..  7  sub-allocation bookkeeping of the platform
+//   8 .. 31  segment header (use count, self, previous, next; then our own
+//            count of live blocks and a signature)
+//  32 .. end pool area; in the first segment it starts with the 64-byte
+//            space header, and the space handle is the header's address.
+
+#include "stgpool/stgpool.h"
+
+#include "platform/ipc.h"
+#include "platform/segments.h"
+
+#include <cstddef>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+using platform::SegmentHandle;
+
+// --- layout -------------------------------------------------------------------
+
+constexpr std::uint32_t kSegmentGrain = 4096;
+constexpr std::uint32_t kMaxSegment = 65536;
+constexpr std::uint16_t kSegmentHeaderOffset = 8;
+constexpr std::uint16_t kPoolOffset = 32;
+constexpr std::uint32_t kSegmentHeaderSize = 24;
+constexpr std::uint32_t kSpaceHeaderSize = 64;
+constexpr std::uint32_t kBlockGrain = 16;
+constexpr std::uint32_t kLengthWordSize = 4;
+// The largest request any segment can hold: its whole pool area less the
+// length word.
+constexpr std::uint32_t kMaxRequest = kMaxSegment - kPoolOffset - kLengthWordSize; // 65500
+constexpr std::uint32_t kMaxNeed = kMaxSegment - kPoolOffset;                      // 65504
+constexpr std::uint32_t kLowSentinelSelf = 0;
+constexpr std::uint32_t kHighSentinelSelf = 0xFFFFFFFFu;
+// Marks our segments, so a stray handle or address is recognised.
+constexpr std::uint16_t kSpaceSignature = 0x5354;   // first segment
+constexpr std::uint16_t kSegmentSignature = 0x5347; // later segments
+
+struct SegmentHeader {
+    std::uint32_t ulUseCount;
+    std::uint32_t pSelf;
+    std::uint32_t pPrevSeg;
+    std::uint32_t pNextSeg;
+    std::uint32_t liveBlocks;  // blocks handed out and not yet freed
+    std::uint16_t signature;   // marks our segments
+    std::uint16_t lengthUnits; // segment length in 16-byte units, kept for checks
+};
+static_assert(sizeof(SegmentHeader) == kSegmentHeaderSize);
+
+struct FreeNode {
+    std::uint32_t cbBlock;
+    std::uint32_t pSelf;
+    std::uint32_t pPrev;
+    std::uint32_t pNext;
+};
+static_assert(sizeof(FreeNode) == kBlockGrain);
+
+struct SpaceHeader {
+    std::uint32_t pGrowSeg;
+    std::uint32_t ulSegSize;
+    std::uint32_t pfnNewSegment; // low half of the function's address; see NewSegmentHooks
+    std::uint32_t pRover;
+    FreeNode LowSentinel;
+    FreeNode HighSentinel;
+    platform::FastSafeRamSem fsrSem;
+    std::uint16_t spare;
+};
+static_assert(sizeof(SpaceHeader) == kSpaceHeaderSize);
+static_assert(offsetof(SpaceHeader, LowSentinel) == 16);
+static_assert(offsetof(SpaceHeader, HighSentinel) == 32);
+static_assert(offsetof(SpaceHeader, fsrSem) == 48);
+
+constexpr std::uint32_t kLowSentinelOffset = offsetof(SpaceHeader, LowSentinel);
+constexpr std::uint32_t kHighSentinelOffset = offsetof(SpaceHeader, HighSentinel);
+
+std::uint32_t RoundUp(std::uint32_t value, std::uint32_t grain) {
+    return (value + grain - 1) / grain * grain;
+}
+
+std::uint32_t SegmentHeaderAddress(SegmentHandle handle) {
+    return platform::MakeFarAddress(handle, kSegmentHeaderOffset);
+}
+
+// The pointer for an address of the space.  The space's segments are all
+// shareable, so a segment another process added is fetched on first touch
+// instead of faulting.
+__attribute__((noinline, cold)) void* FetchSegmentOf(std::uint32_t address) {
+    if (address == 0 || platform::GetSegment(platform::HandleOf(address)) != platform::kOk) {
+        return nullptr;
+    }
+    return platform::MappedPointer(address);
+}
+
+template <typename T> inline T* At(std::uint32_t address) {
+    void* pointer = platform::MappedPointer(address);
+    if (pointer == nullptr) [[unlikely]] {
+        pointer = FetchSegmentOf(address);
+    }
+    return static_cast<T*>(pointer);
+}
+
+// --- pfnNewSegment ------------------------------------------------------------
+// A function address only means something in the process that gave it, and
+// the space header has 32 bits for it.  Each process keeps the hooks of the
+// spaces it created; the header field holds the low half as a check.  A
+// process that did not create the space (and so has no hook for it) calls
+// nothing.
+class NewSegmentHooks {
+public:
+    void Add(std::uint32_t space, STGNEWSEGMENTFN hook) {
+        std::lock_guard guard(mutex_);
+        for (Hook& entry : hooks_) {
+            if (entry.space == 0) {
+                entry = {space, hook};
+                return;
+            }
+        }
+    }
+    void Remove(std::uint32_t space) {
+        std::lock_guard guard(mutex_);
+        for (Hook& entry : hooks_) {
+            if (entry.space == space) {
+                entry = {};
+            }
+        }
+    }
+    STGNEWSEGMENTFN Find(std::uint32_t space, std::uint32_t lowHalf) {
+        std::lock_guard guard(mutex_);
+        for (const Hook& entry : hooks_) {
+            if (entry.space == space && LowHalf(entry.hook) == lowHalf) {
+                return entry.hook;
+            }
+        }
+        return nullptr;
+    }
+    bool HasRoom() {
+        std::lock_guard guard(mutex_);
+        for (const Hook& entry : hooks_) {
+            if (entry.space == 0) {
+                return true;
+            }
+        }
+        return false;
+    }
+    static std::uint32_t LowHalf(STGNEWSEGMENTFN hook) {
+        return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(hook));
+    }
+
+private:
+    struct Hook {
+        std::uint32_t space = 0;
+        STGNEWSEGMENTFN hook = nullptr;
+    };
+    static constexpr int kMaxHooks = 256;
+    std::mutex mutex_;
+    Hook hooks_[kMaxHooks];
+};
+
+NewSegmentHooks& Hooks() {
+    static NewSegmentHooks hooks;
+    return hooks;
+}
+
+// --- one space ----------------------------------------------------------------
+
+// The space's header and the addresses of its fixed parts.  Valid only for a
+// handle that passed Open.
+struct Space {
+    std::uint32_t handle = 0;
+    SpaceHeader* header = nullptr;
+    SegmentHeader* first = nullptr;
+
+    std::uint32_t lowSentinel() const { return handle + kLowSentinelOffset; }
+    std::uint32_t highSentinel() const { return handle + kHighSentinelOffset; }
+};
+
+bool Open(std::uint32_t handle, Space& space) {
+    if (handle == 0 || platform::OffsetOf(handle) != kPoolOffset) {
+        return false;
+    }
+    // Only a space this process has access to (created or shared) is used.
+    const SegmentHandle segment = platform::HandleOf(handle);
+    auto* first =
+        static_cast<SegmentHeader*>(platform::MappedPointer(SegmentHeaderAddress(segment)));
+    auto* header = static_cast<SpaceHeader*>(platform::MappedPointer(handle));
+    if (first == nullptr || header == nullptr || first->signature != kSpaceSignature ||
+        first->pSelf != SegmentHeaderAddress(segment) ||
+        header->fsrSem.cb != platform::kFastSafeRamSemLength) {
+        return false;
+    }
+    space = {handle, header, first};
+    return true;
+}
+
+// Holds the space's semaphore for one operation.
+class SpaceLock {
+public:
+    explicit SpaceLock(Space& space) : sem_(&space.header->fsrSem) {
+        platform::RequestFastSafeRamSem(sem_); // a dead owner's lock is taken over
+    }
+    ~SpaceLock() { platform::ReleaseFastSafeRamSem(sem_); }
+    SpaceLock(const SpaceLock&) = delete;
+    SpaceLock& operator=(const SpaceLock&) = delete;
+
+private:
+    platform::FastSafeRamSem* sem_;
+};
+
+// The header of the space's segment that holds `address`, or null when the
+// address lies in no segment of the space.
+SegmentHeader* SegmentOfSpace(const Space& space, std::uint32_t address) {
+    const std::uint32_t wanted = SegmentHeaderAddress(platform::HandleOf(address));
+    std::uint32_t current = space.first->pSelf;
+    for (std::uint32_t guard = 0; current != 0 && guard <= platform::kMaxSegmentHandle; ++guard) {
+        auto* segment = At<SegmentHeader>(current);
+        if (segment == nullptr) {
+            return nullptr;
+        }
+        if (current == wanted) {
+            return segment;
+        }
+        current = segment->pNextSeg;
+    }
+    return nullptr;
+}
+
+std::uint32_t SegmentLength(SegmentHandle handle) {
+    if (const std::uint32_t mapped = platform::MappedSegmentSize(handle); mapped != 0) {
+        return mapped;
+    }
+    std::uint32_t size = 0;
+    if (platform::GetSegment(handle) != platform::kOk ||
+        platform::QuerySegmentSize(handle, &size) != platform::kOk) {
+        return 0;
+    }
+    return size;
+}
+
+// Whether stretch `a` (cb bytes) ends exactly where `b` begins, in one segment.
+bool EndsAt(std::uint32_t a, std::uint32_t cb, std::uint32_t b) {
+    return platform::HandleOf(a) == platform::HandleOf(b) &&
+           platform::OffsetOf(a) + cb == platform::OffsetOf(b);
+}
+
+// --- the free ring ------------------------------------------------------------
+
+void Unlink(FreeNode* node) {
+    At<FreeNode>(node->pPrev)->pNext = node->pNext;
+    At<FreeNode>(node->pNext)->pPrev = node->pPrev;
+}
+
+enum class InsertResult { Inserted, Overlaps, Broken };
+
+// Inserts the stretch at `address` (cb bytes) into the ring, merging it with
+// free neighbours of its segment.  `merged` receives the node that covers it.
+// A stretch that overlaps free space is refused (it is free already).
+InsertResult Insert(Space& space, std::uint32_t address, std::uint32_t cb, std::uint32_t& merged) {
+    SpaceHeader* header = space.header;
+    auto* rover = At<FreeNode>(header->pRover);
+    if (rover == nullptr) {
+        return InsertResult::Broken;
+    }
+    std::uint32_t q = address > rover->pSelf ? header->pRover : space.lowSentinel();
+    FreeNode* qNode = At<FreeNode>(q);
+    FreeNode* rNode = At<FreeNode>(qNode->pNext);
+    while (rNode != nullptr && address > rNode->pSelf) {
+        q = qNode->pNext;
+        qNode = rNode;
+        rNode = At<FreeNode>(qNode->pNext);
+    }
+    if (rNode == nullptr) {
+        return InsertResult::Broken;
+    }
+    const std::uint32_t r = qNode->pNext;
+
+    // Free already, wholly or in part?
+    const bool intoBelow =
+        platform::HandleOf(qNode->pSelf) == platform::HandleOf(address) &&
+        platform::OffsetOf(qNode->pSelf) + qNode->cbBlock > platform::OffsetOf(address);
+    const bool intoAbove = platform::HandleOf(rNode->pSelf) == platform::HandleOf(address) &&
+                           platform::OffsetOf(address) + cb > platform::OffsetOf(rNode->pSelf);
+    if (q != space.lowSentinel() && intoBelow) {
+        return InsertResult::Overlaps;
+    }
+    if (r != space.highSentinel() && (intoAbove || rNode->pSelf == address)) {
+        return InsertResult::Overlaps;
+    }
+
+    if (q != space.lowSentinel() && EndsAt(qNode->pSelf, qNode->cbBlock, address)) {
+        qNode->cbBlock += cb;
+    } else {
+        auto* node = At<FreeNode>(address);
+        *node = {cb, address, q, r};
+        qNode->pNext = address;
+        rNode->pPrev = address;
+        q = address;
+        qNode = node;
+    }
+    if (r != space.highSentinel() && EndsAt(qNode->pSelf, qNode->cbBlock, rNode->pSelf)) {
+        qNode->cbBlock += rNode->cbBlock;
+        Unlink(rNode);
+        if (header->pRover == r) {
+            header->pRover = q;
+        }
+    }
+    merged = q;
+    return InsertResult::Inserted;
+}
+
+// Next fit from the rover; 0 when no node is large enough.
+std::uint32_t FindFit(Space& space, std::uint32_t need) {
+    const std::uint32_t start = space.header->pRover;
+    std::uint32_t current = start;
+    do {
+        const auto* node = At<FreeNode>(current);
+        if (node == nullptr) {
+            return 0;
+        }
+        if (node->cbBlock >= need) {
+            return current;
+        }
+        current = node->pNext;
+    } while (current != start);
+    return 0;
+}
+
+// Takes `need` bytes from the node: all of it on an exact fit, else its top.
+std::uint32_t Take(Space& space, std::uint32_t nodeAddress, std::uint32_t need) {
+    auto* node = At<FreeNode>(nodeAddress);
+    if (node->cbBlock == need) {
+        space.header->pRover = node->pNext;
+        Unlink(node);
+        return nodeAddress;
+    }
+    node->cbBlock -= need;
+    space.header->pRover = nodeAddress;
+    return nodeAddress + node->cbBlock;
+}
+
+// --- getting more memory ------------------------------------------------------
+
+struct Stretch {
+    std::uint32_t address = 0;
+    std::uint32_t length = 0;
+};
+
+// Enlarges the segment that grew last, in 4096-byte steps where possible.
+bool GrowInPlace(Space& space, std::uint32_t need, Stretch& stretch) {
+    const SegmentHandle handle = platform::HandleOf(space.header->pGrowSeg);
+    const std::uint32_t length = SegmentLength(handle);
+    if (length == 0) {
+        return false;
+    }
+    const std::uint32_t room = kMaxSegment - length;
+    if (room < need) {
+        return false;
+    }
+    const std::uint32_t newLength = (need < kSegmentGrain && room >= kSegmentGrain)
+                                        ? length + kSegmentGrain
+                                        : RoundUp(length + need, kSegmentGrain);
+    if (platform::ReallocSegment(handle, newLength) != platform::kOk) {
+        return false;
+    }
+    std::uint16_t carved = 0;
+    if (platform::SubAllocResize(handle, newLength) != platform::kOk ||
+        platform::SubAlloc(handle, newLength - length, &carved) != platform::kOk ||
+        carved != length) {
+        platform::ReallocSegment(handle, length);
+        platform::SubAllocResize(handle, length);
+        return false;
+    }
+    At<SegmentHeader>(SegmentHeaderAddress(handle))->lengthUnits =
+        static_cast<std::uint16_t>(newLength / kBlockGrain);
+    stretch = {platform::MakeFarAddress(handle, static_cast<std::uint16_t>(length)),
+               newLength - length};
+    return true;
+}
+
+// Prepares a fresh shareable segment of `length` bytes with its header.
+// 0 on failure (nothing is left behind).
+SegmentHandle PrepareSegment(std::uint32_t length) {
+    SegmentHandle handle = 0;
+    if (platform::AllocSegment(length, platform::kSegmentShareable, &handle) != platform::kOk) {
+        return 0;
+    }
+    std::uint16_t headerOffset = 0;
+    std::uint16_t poolOffset = 0;
+    if (platform::SubAllocInit(handle, length) != platform::kOk ||
+        platform::SubAlloc(handle, kSegmentHeaderSize, &headerOffset) != platform::kOk ||
+        headerOffset != kSegmentHeaderOffset ||
+        platform::SubAlloc(handle, length - kPoolOffset, &poolOffset) != platform::kOk ||
+        poolOffset != kPoolOffset) {
+        platform::FreeSegment(handle);
+        return 0;
+    }
+    auto* header = At<SegmentHeader>(SegmentHeaderAddress(handle));
+    *header = {0,
+               SegmentHeaderAddress(handle),
+               0,
+               0,
+               0,
+               kSegmentSignature,
+               static_cast<std::uint16_t>(length / kBlockGrain)};
+    return handle;
+}
+
+std::uint32_t NewSegmentLength(std::uint32_t need) {
+    if (need <= kSegmentGrain - kPoolOffset) {
+        return kSegmentGrain;
+    }
+    return RoundUp(need + kPoolOffset, kSegmentGrain);
+}
+
+bool AddSegment(Space& space, std::uint32_t need, Stretch& stretch) {
+    if (need > kMaxNeed) {
+        return false;
+    }
+    const std::uint32_t length = NewSegmentLength(need);
+    const SegmentHandle handle = PrepareSegment(length);
+    if (handle == 0) {
+        return false;
+    }
+    if (space.header->pfnNewSegment != 0) {
+        if (STGNEWSEGMENTFN hook = Hooks().Find(space.handle, space.header->pfnNewSegment)) {
+            hook(handle);
+        }
+    }
+    // Linked directly behind the first segment.
+    auto* added = At<SegmentHeader>(SegmentHeaderAddress(handle));
+    added->pNextSeg = space.first->pNextSeg;
+    added->pPrevSeg = space.first->pSelf;
+    if (space.first->pNextSeg != 0) {
+        At<SegmentHeader>(space.first->pNextSeg)->pPrevSeg = added->pSelf;
+    }
+    space.first->pNextSeg = added->pSelf;
+    space.header->pGrowSeg = added->pSelf;
+    stretch = {platform::MakeFarAddress(handle, kPoolOffset), length - kPoolOffset};
+    return true;
+}
+
+bool GetMoreMemory(Space& space, std::uint32_t need, Stretch& stretch) {
+    return GrowInPlace(space, need, stretch) || AddSegment(space, need, stretch);
+}
+
+// --- releasing an empty segment -----------------------------------------------
+
+void ReleaseSegment(Space& space, SegmentHeader* segment, std::uint32_t poolNode) {
+    SpaceHeader* header = space.header;
+    const SegmentHandle handle = platform::HandleOf(segment->pSelf);
+    auto* node = At<FreeNode>(poolNode);
+    // Only a segment whose whole pool area is one free node is given back.
+    if (node == nullptr || node->pSelf != platform::MakeFarAddress(handle, kPoolOffset) ||
+        node->cbBlock != segment->lengthUnits * kBlockGrain - kPoolOffset) {
+        return;
+    }
+    if (header->pGrowSeg == segment->pSelf) {
+        header->pGrowSeg = segment->pNextSeg != 0 ? segment->pNextSeg : segment->pPrevSeg;
+    }
+    header->pRover = node->pPrev;
+    Unlink(node);
+    At<SegmentHeader>(segment->pPrevSeg)->pNextSeg = segment->pNextSeg;
+    if (segment->pNextSeg != 0) {
+        At<SegmentHeader>(segment->pNextSeg)->pPrevSeg = segment->pPrevSeg;
+    }
+    platform::FreeSegment(handle);
+}
+
+// The fewest uses a segment may have: its live blocks, and in the first
+// segment one more for the space header.
+std::uint64_t UseFloor(const Space& space, const SegmentHeader* segment) {
+    return std::uint64_t{segment->liveBlocks} + (segment == space.first ? 1 : 0);
+}
+
+std::uint16_t ChangeUseCount(std::uint32_t hSpace, std::uint32_t pBlock, std::int64_t delta) {
+    Space space;
+    if (pBlock == 0 || !Open(hSpace, space)) {
+        return 0;
+    }
+    SpaceLock lock(space);
+    SegmentHeader* segment = SegmentOfSpace(space, pBlock);
+    if (segment == nullptr) {
+        return 0;
+    }
+    const std::int64_t changed = std::int64_t{segment->ulUseCount} + delta;
+    if (changed < static_cast<std::int64_t>(UseFloor(space, segment)) ||
+        changed > std::int64_t{0xFFFFFFFF}) {
+        return 0;
+    }
+    segment->ulUseCount = static_cast<std::uint32_t>(changed);
+    return 1;
+}
+
+} // namespace
+
+extern "C" {
+
+uint32_t STMINITSTORAGESPACE(uint32_t ulSegSize, STGNEWSEGMENTFN pfnNewSegment) {
+    // 1. A fresh segment for the 64-byte header.
+    if (pfnNewSegment != nullptr && !Hooks().HasRoom()) {
+        return 0;
+    }
+    const SegmentHandle handle = PrepareSegment(NewSegmentLength(kSpaceHeaderSize));
+    if (handle == 0) {
+        return 0;
+    }
+    // 2. The first segment heads the list; the header and one permanent use.
+    auto* first = At<SegmentHeader>(SegmentHeaderAddress(handle));
+    first->pPrevSeg = 0;
+    first->pNextSeg = 0;
+    first->ulUseCount += 2;
+    first->signature = kSpaceSignature;
+
+    // 3. The space header.
+    const std::uint32_t spaceAddress = platform::MakeFarAddress(handle, kPoolOffset);
+    auto* header = At<SpaceHeader>(spaceAddress);
+    std::memset(static_cast<void*>(header), 0, sizeof *header);
+    header->pGrowSeg = first->pSelf;
+    header->ulSegSize = ulSegSize == 0 ? kSegmentGrain : ulSegSize;
+    header->pfnNewSegment = pfnNewSegment != nullptr ? NewSegmentHooks::LowHalf(pfnNewSegment) : 0;
+    platform::InitFastSafeRamSem(&header->fsrSem);
+
+    // 4. One free node behind the header, between the sentinels.
+    const std::uint32_t nodeAddress = spaceAddress + kSpaceHeaderSize;
+    const std::uint32_t low = spaceAddress + kLowSentinelOffset;
+    const std::uint32_t high = spaceAddress + kHighSentinelOffset;
+    *At<FreeNode>(nodeAddress) = {kSegmentGrain - kPoolOffset - kSpaceHeaderSize, nodeAddress, low,
+                                  high};
+    header->LowSentinel = {0, kLowSentinelSelf, high, nodeAddress};
+    header->HighSentinel = {0, kHighSentinelSelf, nodeAddress, low};
+    header->pRover = nodeAddress;
+
+    if (pfnNewSegment != nullptr) {
+        Hooks().Add(spaceAddress, pfnNewSegment);
+    }
+    // 5.
+    return spaceAddress;
+}
+
+uint16_t STMTERMSTORAGESPACE(uint32_t hSpace) {
+    Space space;
+    if (!Open(hSpace, space)) {
+        return 0;
+    }
+    Hooks().Remove(hSpace);
+    std::uint32_t current = space.first->pSelf;
+    while (current != 0) {
+        const auto* segment = At<SegmentHeader>(current);
+        if (segment == nullptr) {
+            break;
+        }
+        const std::uint32_t next = segment->pNextSeg;
+        platform::FreeSegment(platform::HandleOf(current));
+        current = next;
+    }
+    return 1;
+}
+
+uint32_t STMALLOCATESTORAGE(uint32_t hSpace, uint32_t ulSize) {
+    // 1. Sizes no segment can hold are refused before any arithmetic, so a
+    // size near 2^32 cannot wrap into a tiny request.
+    if (hSpace == 0 || ulSize == 0 || ulSize > kMaxRequest) {
+        return 0;
+    }
+    Space space;
+    if (!Open(hSpace, space)) {
+        return 0;
+    }
+    // 2. The block: the request and its length word, in 16-byte units.
+    const std::uint32_t need = (ulSize + kLengthWordSize + kBlockGrain - 1) & ~(kBlockGrain - 1);
+    // 3.
+    SpaceLock lock(space);
+    // 4. Next fit from the rover.
+    std::uint32_t chosen = FindFit(space, need);
+    // 5. Nothing fits: more memory, joined to the ring like a freed block.
+    if (chosen == 0) {
+        Stretch stretch;
+        if (!GetMoreMemory(space, need, stretch) ||
+            Insert(space, stretch.address, stretch.length, chosen) != InsertResult::Inserted) {
+            return 0;
+        }
+    }
+    // 6. Take the block from the chosen node.
+    const std::uint32_t block = Take(space, chosen, need);
+    // 7. One more use of its segment.
+    SegmentHeader* segment = At<SegmentHeader>(SegmentHeaderAddress(platform::HandleOf(block)));
+    segment->ulUseCount += 1;
+    segment->liveBlocks += 1;
+    // 8. Zero-filled by words (a block is a whole number of them), with its
+    // length in front.
+    auto* words = At<std::uint32_t>(block);
+    std::memset(words, 0, need);
+    words[0] = need;
+    // 9.
+    return block + kLengthWordSize;
+}
+
+uint16_t STMFREESTORAGE(uint32_t hSpace, uint32_t pBlock) {
+    // 1.
+    if (hSpace == 0 || pBlock == 0) {
+        return 0;
+    }
+    Space space;
+    if (!Open(hSpace, space)) {
+        return 0;
+    }
+    // 2. The block and its length word.
+    const std::uint32_t block = pBlock - kLengthWordSize;
+    // 3.
+    SpaceLock lock(space);
+    SegmentHeader* segment = SegmentOfSpace(space, pBlock);
+    if (segment == nullptr || platform::OffsetOf(pBlock) < kLengthWordSize ||
+        platform::HandleOf(block) != platform::HandleOf(pBlock)) {
+        return 0; // not an address of this space
+    }
+    const std::uint32_t poolStart = kPoolOffset + (segment == space.first ? kSpaceHeaderSize : 0);
+    const std::uint32_t segmentLength = segment->lengthUnits * kBlockGrain;
+    std::uint32_t length = 0;
+    std::memcpy(&length, At<unsigned char>(block), sizeof length);
+    if (platform::OffsetOf(block) < poolStart || platform::OffsetOf(block) % kBlockGrain != 0 ||
+        length < kBlockGrain || length % kBlockGrain != 0 ||
+        platform::OffsetOf(block) + length > segmentLength || segment->liveBlocks == 0) {
+        return 0; // no block handed out by this space, or its length word is damaged
+    }
+    // 4. Back into the ring, merged with its neighbours.
+    std::uint32_t merged = 0;
+    if (Insert(space, block, length, merged) != InsertResult::Inserted) {
+        return 0; // freed already
+    }
+    // 5. One use less; an empty segment other than the first is released.
+    segment->liveBlocks -= 1;
+    segment->ulUseCount -= 1;
+    if (segment->ulUseCount == 0 && segment != space.first) {
+        ReleaseSegment(space, segment, merged);
+    }
+    // 6.
+    return 1;
+}
+
+uint16_t STMINCREMENTUSECOUNT(uint32_t hSpace, uint32_t pBlock, uint32_t n) {
+    return ChangeUseCount(hSpace, pBlock, std::int64_t{n} - 1);
+}
+
+uint16_t STMDECREMENTUSECOUNT(uint32_t hSpace, uint32_t pBlock, uint32_t n) {
+    return ChangeUseCount(hSpace, pBlock, 1 - std::int64_t{n});
+}
+
+uint16_t STMSHARESTORAGE(uint32_t hSpace) {
+    if (hSpace == 0) {
+        return 0;
+    }
+    if (platform::GetSegment(platform::HandleOf(hSpace)) != platform::kOk) {
+        return 1;
+    }
+    Space space;
+    if (!Open(hSpace, space)) {
+        return 1;
+    }
+    SpaceLock lock(space);
+    std::uint32_t current = space.first->pSelf;
+    while (current != 0) {
+        if (platform::GetSegment(platform::HandleOf(current)) != platform::kOk) {
+            break;
+        }
+        current = At<SegmentHeader>(current)->pNextSeg;
+    }
+    return 1;
+}
+
+void* StgPointer(uint32_t address) {
+    return platform::SegmentPointer(address);
+}
+
+} // extern "C"
