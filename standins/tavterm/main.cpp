@@ -5,6 +5,8 @@
 //
 //   tavterm [--headless] [--session A:QZ]... [--disk DIR] [--fora DIR]
 //           [--delta-file] [--tool-ms N] [--transfer-ms N]
+//           [--busy-keys N] [--busy-rc 4|5] [--session-in-use N]
+//           [--connect-rc 0|4] [--never-complete] [--status-text TEXT]
 
 #include "standins/tavterm/screen_window.h"
 #include "standins/tavterm/servers.h"
@@ -29,9 +31,12 @@ std::string DataHome() {
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: tavterm [--headless] [--session L:QZ|QUARNET|DIALQRN|OTHER]...\n"
-                         "               [--disk DIR] [--fora DIR] [--delta-file]\n"
-                         "               [--tool-ms N] [--transfer-ms N]\n");
+    std::fprintf(stderr,
+                 "usage: tavterm [--headless] [--session L:QZ|QUARNET|DIALQRN|OTHER]...\n"
+                 "               [--disk DIR] [--fora DIR] [--delta-file]\n"
+                 "               [--tool-ms N] [--transfer-ms N]\n"
+                 "               [--busy-keys N] [--busy-rc 4|5] [--session-in-use N]\n"
+                 "               [--connect-rc 0|4] [--never-complete] [--status-text T]\n");
     return 2;
 }
 
@@ -50,6 +55,8 @@ bool Number(const char* text, int& value) {
 int main(int argc, char** argv) {
     bool headless = false;
     hostsim::HostConfig config;
+    hostsim::Faults faults;
+    int number = 0;
     config.diskDirectory = DataHome() + "/talvorn/host/disk";
     config.foraDirectory = DataHome() + "/talvorn/host/fora";
     for (int i = 1; i < argc; ++i) {
@@ -79,6 +86,18 @@ int main(int argc, char** argv) {
             if (!Number(argv[++i], config.transferMs)) {
                 return Usage();
             }
+        } else if (arg == "--busy-keys" && hasValue && Number(argv[++i], number)) {
+            faults.busyKeys = number;
+        } else if (arg == "--busy-rc" && hasValue && Number(argv[++i], number)) {
+            faults.busyRc = static_cast<std::int16_t>(number);
+        } else if (arg == "--session-in-use" && hasValue && Number(argv[++i], number)) {
+            faults.sessionInUse = number;
+        } else if (arg == "--connect-rc" && hasValue && Number(argv[++i], number)) {
+            faults.connectRc = static_cast<std::int16_t>(number);
+        } else if (arg == "--never-complete") {
+            faults.toolNeverCompletes = true;
+        } else if (arg == "--status-text" && hasValue) {
+            faults.statusText = argv[++i];
         } else {
             return Usage();
         }
@@ -94,6 +113,7 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     hostsim::Host host(config);
+    host.SetFaults(faults);
     tavterm::RelayServer relayServer(host);
     const platform::Rc rc = relayServer.Start();
     if (rc != platform::kOk) {

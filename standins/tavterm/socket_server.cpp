@@ -127,6 +127,14 @@ void SocketServer::Accept() {
         if (fd < 0) {
             continue;
         }
+        // Only programs of the same user reach the sessions.
+        ucred peer{};
+        socklen_t size = sizeof peer;
+        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 ||
+            peer.uid != ::getuid()) {
+            ::close(fd);
+            continue;
+        }
         std::lock_guard<std::mutex> guard(lock_);
         clientFds_.push_back(fd);
         const hostsim::ClientId client = nextClient++;
