@@ -247,12 +247,12 @@ MsgResult processDialog(Window dialog) {
     if (object->dismissed)
         return object->result;
     // The owner's window is disabled while the dialog runs.
-    std::vector<QPointer<QWidget>> disabled;
+    Window disabledOwner = kNoWindow;
     if (QWidget* owner = widgetOf(object->owner)) {
-        QWidget* top = owner->window();
-        if (top->isEnabled() && top != object->widget) {
-            top->setEnabled(false);
-            disabled.emplace_back(top);
+        const Window top = handleOf(owner->window());
+        if (top != kNoWindow && top != dialog && isEnabled(top)) {
+            enableWindow(top, false);
+            disabledOwner = top;
         }
     }
     showWindow(dialog, true);
@@ -264,9 +264,8 @@ MsgResult processDialog(Window dialog) {
     object->loop = &loop;
     object->modalRunning = true;
     loop.exec();
-    for (auto& widget : disabled)
-        if (!widget.isNull())
-            widget->setEnabled(true);
+    if (disabledOwner != kNoWindow)
+        enableWindow(disabledOwner, true);
     object = find(dialog);
     if (object == nullptr)
         return 0; // destroyed while running

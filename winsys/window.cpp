@@ -353,8 +353,11 @@ private:
         if (!watched->isWidgetType())
             return false;
         auto* widget = static_cast<QWidget*>(watched);
-        // Only once per key: at the widget with the focus (or the window).
-        if (QApplication::focusWidget() != nullptr && widget != QApplication::focusWidget())
+        // Only once per key: a key that goes to the focus window of this
+        // window climbs to its parents when they ignore it.
+        QWidget* focus = QApplication::focusWidget();
+        if (focus != nullptr && focus != widget && focus->window() == widget->window() &&
+            widget->isAncestorOf(focus))
             return false;
         QWidget* top = widget->window();
         const Window topHandle = handleOf(top);
