@@ -169,6 +169,26 @@ TEST(Reader, TakesTheStampAndSizeOnOpen) {
     EXPECT_STREQ(stamp, "000000000000");
 }
 
+TEST(Reader, FileNeedingMoreThan39SegmentsKeepsWhatWasRead) {
+    // Long lines, few of them: the segments run out before the line table.
+    std::string bytes;
+    int lines = 0;
+    while (bytes.size() < 40u * kSegmentTextBytes) {
+        bytes += std::string(1998, 'a' + lines % 26) + "\r\n";
+        ++lines;
+    }
+    Window w;
+    std::string path = Drive().Write("WIDE40.FOR", bytes);
+    LoadOutcome outcome = LoadForumNow(*w, path);
+    EXPECT_EQ(outcome.last, ReadResult::OutOfMemory);
+    EXPECT_GT(w->LineCount, 600);
+    EXPECT_LT(w->LineCount, lines);
+    EXPECT_EQ(std::string(LineText(*w, w->LineCount - 1)),
+              std::string(1998, 'a' + (w->LineCount - 1) % 26));
+    ASSERT_EQ(w.ui.errors.size(), 1u);
+    EXPECT_EQ(w.ui.errors[0], "Not enough memory reading file " + path + "!");
+}
+
 // --- Load steps
 
 TEST(Load, MissingAndEmptyFilesShowTheirBoxes) {
@@ -207,6 +227,35 @@ TEST(Load, FullLoadShowsTheNoticeAndClearsPerFileState) {
     EXPECT_EQ(w->AnalysisState.load(), kAnalysisIdle);
     EXPECT_FALSE(w->FileHandle);
     EXPECT_STREQ(w->AppendedAtPrefix, "----- SMALL FORUM appended at");
+}
+
+TEST(Load, EndOfTheReadReportsEachFailure) {
+    struct Case {
+        ReadResult last;
+        const char* format; // "" when nothing is reported
+    };
+    const Case cases[] = {
+        {ReadResult::Finished, ""},
+        {ReadResult::Ok, ""},
+        {ReadResult::OutOfMemory, "Not enough memory reading file %s!"},
+        {ReadResult::TooBig, "File %s is too big!"},
+        {ReadResult::BadMode, "Unexpected Error reading file %s!"},
+        {ReadResult::ReadError, "Unexpected Error reading file %s!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.last));
+        Window w;
+        std::snprintf(w->FileName, sizeof w->FileName, "C:\\F.FOR");
+        w->AnalysisState = kAnalysisFullRead;
+        EXPECT_EQ(OnAnalysed(*w, c.last), AnalysedOutcome::PositionNow);
+        EXPECT_EQ(w->AnalysisState.load(), kAnalysisIdle);
+        if (std::string(c.format).empty()) {
+            EXPECT_TRUE(w.ui.errors.empty());
+        } else {
+            ASSERT_EQ(w.ui.errors.size(), 1u);
+            EXPECT_EQ(w.ui.errors[0], FormatText(c.format, "C:\\F.FOR"));
+        }
+    }
 }
 
 TEST(Load, StopRequestEndsTheReadBetweenSegments) {
