@@ -20,6 +20,7 @@ namespace dosfs {
 namespace {
 
 constexpr std::size_t kMaxComponent = 255;
+constexpr int kDriveC = 3;
 constexpr char kExeSuffix[] = ".EXE";
 constexpr char kDllSuffix[] = ".DLL";
 constexpr char kModulePathVariable[] = "LIBPATH";
@@ -156,21 +157,42 @@ std::vector<std::string> SplitHostPath(std::string_view path) {
     return parts;
 }
 
+// The path with symbolic links resolved in the longest part that exists;
+// the rest (names not yet created) is appended as it is.
+std::string RealPathOfExistingPart(const std::string& absolute) {
+    std::string existing = absolute;
+    std::string missing;
+    while (true) {
+        char real[PATH_MAX];
+        if (::realpath(existing.c_str(), real) != nullptr) {
+            return NormaliseHostPath(std::string(real) + missing);
+        }
+        const auto slash = existing.rfind('/');
+        if (slash == std::string::npos || existing == "/") {
+            return absolute;
+        }
+        missing = existing.substr(slash) + missing;
+        existing = slash == 0 ? std::string("/") : existing.substr(0, slash);
+    }
+}
+
 // The drive whose root holds a normalised host path: C: when it does, else
 // the deepest root.  rest receives the components below that root.
-int DriveHolding(const std::string& hostPath, std::vector<std::string>& rest) {
+// With realRoots the roots are compared with their symbolic links resolved.
+int DriveHolding(const std::string& hostPath, std::vector<std::string>& rest, bool realRoots) {
     const auto pathParts = SplitHostPath(hostPath);
     int bestDrive = 0;
     std::size_t bestDepth = 0;
     for (const auto& mapping : DriveMap()) {
-        const auto rootParts = SplitHostPath(mapping.hostRoot);
+        const auto rootParts =
+            SplitHostPath(realRoots ? RealPathOfExistingPart(mapping.hostRoot) : mapping.hostRoot);
         if (rootParts.size() > pathParts.size() ||
             !std::equal(rootParts.begin(), rootParts.end(), pathParts.begin())) {
             continue;
         }
         const int drive = DriveNumber(mapping.letter);
-        const bool better =
-            bestDrive == 0 || drive == 3 || (bestDrive != 3 && rootParts.size() > bestDepth);
+        const bool better = bestDrive == 0 || drive == kDriveC ||
+                            (bestDrive != kDriveC && rootParts.size() > bestDepth);
         if (better) {
             bestDrive = drive;
             bestDepth = rootParts.size();
@@ -555,12 +577,16 @@ Rc DosPathFromHost(std::string_view hostPath, std::string& dosPath) {
                                : dosfs::JoinHost(dosfs::WorkingDirectory(), std::string(hostPath));
     absolute = dosfs::NormaliseHostPath(absolute);
     std::vector<std::string> rest;
-    int drive = dosfs::DriveHolding(absolute, rest);
-    if (drive == 0) {
-        // The path may reach a mapped root through a symbolic link.
-        char real[PATH_MAX];
-        if (::realpath(absolute.c_str(), real) != nullptr) {
-            drive = dosfs::DriveHolding(real, rest);
+    int drive = dosfs::DriveHolding(absolute, rest, false);
+    if (drive != dosfs::kDriveC) {
+        // The path may reach a mapped root (C: first of all) through a
+        // symbolic link.
+        std::vector<std::string> realRest;
+        const int realDrive =
+            dosfs::DriveHolding(dosfs::RealPathOfExistingPart(absolute), realRest, true);
+        if (drive == 0 || realDrive == dosfs::kDriveC) {
+            drive = realDrive;
+            rest = std::move(realRest);
         }
     }
     if (drive == 0) {

@@ -50,7 +50,10 @@ TEST_F(DriveMapTest, ConfigFileOverridesDefaultsAndVariableOverridesConfigFile) 
                                                     "\n"
                                                     "Z =\n"
                                                     "not a line\n"
-                                                    "E = relative/dir\n");
+                                                    "E = relative/dir\n"
+                                                    "H = ~/home-drive\n");
+    const std::string savedHome = getenv("HOME") ? getenv("HOME") : "";
+    setenv("HOME", root_.c_str(), 1);
     unsetenv("TALVORN_DRIVES");
     ReloadDriveMap();
     std::string root;
@@ -59,7 +62,11 @@ TEST_F(DriveMapTest, ConfigFileOverridesDefaultsAndVariableOverridesConfigFile) 
     EXPECT_EQ(root, c().string());
     ASSERT_EQ(QueryVolumeLabel(kC, label), kOk);
     EXPECT_EQ(label, "SYSTEM");
-    EXPECT_EQ(LogicalDriveMap(), Bit(kC) | Bit(kD));    // Z: unmapped, E: relative is refused
+    setenv("HOME", savedHome.c_str(), 1);
+    ASSERT_EQ(DriveRoot(8, root), kOk);
+    EXPECT_EQ(root, (root_ / "home-drive").string());
+    // Z: unmapped, E: relative is refused
+    EXPECT_EQ(LogicalDriveMap(), Bit(kC) | Bit(kD) | Bit(8));
     EXPECT_FALSE(fs::exists(root_ / "data/talvorn/c")); // the default C: is not created
 
     mapDrives("D=" + c().string() + "|OTHER;A=" + d().string());
@@ -69,7 +76,7 @@ TEST_F(DriveMapTest, ConfigFileOverridesDefaultsAndVariableOverridesConfigFile) 
     EXPECT_EQ(label, "OTHER");
     ASSERT_EQ(QueryVolumeLabel(kC, label), kOk);
     EXPECT_EQ(label, "SYSTEM");
-    EXPECT_EQ(LogicalDriveMap(), Bit(kA) | Bit(kC) | Bit(kD));
+    EXPECT_EQ(LogicalDriveMap(), Bit(kA) | Bit(kC) | Bit(kD) | Bit(8));
 }
 
 TEST_F(DriveMapTest, ReadinessCodesPerDrive) {
@@ -302,6 +309,12 @@ TEST_F(HostToDosTest, RelativePathsAndUnmappedPlaces) {
     ASSERT_EQ(DosPathFromHost("f.for", dos), kOk);
     EXPECT_EQ(dos, "C:\\work\\f.for");
     EXPECT_EQ(DosPathFromHost("/usr/bin", dos), kPathNotFound); // Z: is unmapped here
+    fs::create_directory_symlink(c() / "work", root_ / "link");
+    ASSERT_EQ(DosPathFromHost((root_ / "link/g.for").string(), dos), kOk);
+    EXPECT_EQ(dos, "C:\\work\\g.for");
+    mapDrives("C=" + (root_ / "link").string()); // a root that is itself a link
+    ASSERT_EQ(DosPathFromHost((c() / "work/h.for").string(), dos), kOk);
+    EXPECT_EQ(dos, "C:\\h.for");
 }
 
 TEST_F(HostToDosTest, StartingDirectoryFollowsTheHostWorkingDirectory) {
