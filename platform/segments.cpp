@@ -124,7 +124,10 @@ Table* CreateOrOpenTable() {
     // A table whose maker died before finishing it is made again (the
     // namespace lock keeps everyone else out meanwhile).
     if (fresh || table->magic != kTableMagic) {
-        std::memset(static_cast<void*>(table), 0, sizeof(Table));
+        if (!fresh) {
+            // A fresh object reads as zeros already; leave its pages untouched.
+            std::memset(static_cast<void*>(table), 0, sizeof(Table));
+        }
         if (!InitRobustMutex(&table->mutex)) {
             munmap(mapped, sizeof(Table));
             return nullptr;

@@ -26,7 +26,7 @@ std::string ChildProgram() {
 
 TEST(SharedSpaceTest, TwoProcessesWithManyThreadsAllocateAndFreeWithoutCorruption) {
     constexpr int kThreads = 4;
-    constexpr int kRounds = 3000;
+    constexpr int kRounds = 20000;
     const std::uint32_t space = STMINITSTORAGESPACE(0, nullptr);
     ASSERT_NE(space, 0u);
 
