@@ -161,6 +161,10 @@ void mouseMove(Window window, Point p) {
     sendMouse(window, QEvent::MouseMove, 0, p);
 }
 
+void* toolkitWidget(Window window) {
+    return widgetOf(window);
+}
+
 bool grabToPng(Window window, const std::string& path) {
     WindowObject* object = find(window);
     if (object == nullptr || object->widget.isNull())

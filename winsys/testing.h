@@ -30,6 +30,9 @@ void scriptDialog(int dialogId, std::function<void(Window dialog)> script);
 void clearDialogScripts();
 int pendingDialogScripts();
 
+// The toolkit widget behind a window (a QWidget*), for the layer's own tests.
+void* toolkitWidget(Window window);
+
 // Writes a PNG of the window (and its children) as it stands.
 bool grabToPng(Window window, const std::string& path);
 

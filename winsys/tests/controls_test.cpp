@@ -318,9 +318,8 @@ TEST_F(Controls, ClosingTheDropDownListGoesThroughTheSubclass) {
     sendItem(dialog_, kCombo, msg::ComboShowList, 1);
     EXPECT_EQ(sendItem(dialog_, kCombo, msg::ComboIsListShowing), 1);
     // The toolkit closing the list on its own is seen as a close request.
-    for (QWidget* widget : QApplication::allWidgets())
-        if (auto* box = qobject_cast<QComboBox*>(widget))
-            box->hidePopup();
+    qobject_cast<QComboBox*>(static_cast<QWidget*>(testdrive::toolkitWidget(item(dialog_, kCombo))))
+        ->hidePopup();
     EXPECT_EQ(sendItem(dialog_, kCombo, msg::ComboIsListShowing), 0);
     ASSERT_GE(showListSeen.size(), 2u);
     EXPECT_EQ(showListSeen.front(), 1);
@@ -342,11 +341,8 @@ TEST_F(Controls, SubclassCanSwallowClicksOnAList) {
     insert(dialog_, kList, "second");
     swallowedClicks = 0;
     listClassProc = subclassWindow(item(dialog_, kList), clickSwallower);
-    QListWidget* list = nullptr;
-    for (QWidget* widget : QApplication::allWidgets())
-        if (auto* candidate = qobject_cast<QListWidget*>(widget);
-            candidate != nullptr && candidate->count() == 2)
-            list = candidate;
+    auto* list = qobject_cast<QListWidget*>(
+        static_cast<QWidget*>(testdrive::toolkitWidget(item(dialog_, kList))));
     ASSERT_NE(list, nullptr);
     const QRect row = list->visualItemRect(list->item(1));
     QMouseEvent press(QEvent::MouseButtonPress, row.center(),
@@ -389,10 +385,8 @@ TEST(ScrollBars, StepsAreReportedWithoutMovingTheBar) {
                      0, 20, 200, owner, 9);
     ASSERT_TRUE(setScrollBar(bar, 10, 0, 100));
     scrolls.clear();
-    for (QWidget* widget : QApplication::allWidgets())
-        if (auto* scroll = qobject_cast<QScrollBar*>(widget);
-            scroll != nullptr && scroll->maximum() == 100)
-            scroll->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    qobject_cast<QScrollBar*>(static_cast<QWidget*>(testdrive::toolkitWidget(bar)))
+        ->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     ASSERT_FALSE(scrolls.empty());
     EXPECT_EQ(scrolls.front(), std::make_pair(10, scroll::LineDown));
     EXPECT_EQ(scrollPosition(bar), 10);
