@@ -27,6 +27,13 @@ const Command kCommands[] = {
     {"appends", "FILE", "each append: header line number and subject", CommandAppends},
     {"find", "FILE TEXT [--case] [--backward] [--from LINE]",
      "the lines holding TEXT, in search order", CommandFind},
+    {"subjects", "FILE [--sorted]", "subjects with their counts and first lines", CommandSubjects},
+    {"position", "PROFILE FORUM", "the reading position stored for FORUM", CommandPosition},
+    {"save", "PROFILE FORUM LINE", "store the position with the append of LINE on screen",
+     CommandSave},
+    {"reopen", "PROFILE FORUM", "load FORUM and position it as the browser does", CommandReopen},
+    {"registered", "PROFILE", "the registered fora list with its group headers",
+     CommandRegistered},
 };
 
 void PrintHelp(std::ostream& out) {
@@ -46,6 +53,15 @@ void PrintHelp(std::ostream& out) {
            "find searches without regard to letter case unless --case is given, from the\n"
            "first line (or the last with --backward, or LINE with --from) and prints\n"
            "LINE:COLUMN:TEXT for every line found.\n"
+           "\n"
+           "subjects prints COUNT FIRSTLINE SUBJECT per subject, in file order or\n"
+           "sorted.  PROFILE is the browser's profile file; position, save and reopen\n"
+           "print the stored keys (TopAppLine and NextAppLine count from 0, as stored).\n"
+           "save stores the position as closing a one-append window with the append\n"
+           "holding LINE on screen does, answering the registration question Yes.\n"
+           "reopen prints each message-line text shown, the last one, and where the\n"
+           "window is positioned; registered prints the list lines as the dialog shows\n"
+           "them, using the control file TALVORN.CTL found along DPATH and PATH.\n"
            "\n"
            "Exit codes: 0 done (find: something found), 1 the forum or profile could\n"
            "not be used or nothing was found, 2 wrong command line.\n";

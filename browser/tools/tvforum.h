@@ -55,5 +55,10 @@ int CommandAppends(const Arguments& args, std::ostream& out, std::ostream& err);
 int CommandFind(const Arguments& args, std::ostream& out, std::ostream& err);
 
 // Commands of the other tvforum_*.cpp files are declared here.
+int CommandSubjects(const Arguments& args, std::ostream& out, std::ostream& err);
+int CommandPosition(const Arguments& args, std::ostream& out, std::ostream& err);
+int CommandSave(const Arguments& args, std::ostream& out, std::ostream& err);
+int CommandReopen(const Arguments& args, std::ostream& out, std::ostream& err);
+int CommandRegistered(const Arguments& args, std::ostream& out, std::ostream& err);
 
 } // namespace tvforum
