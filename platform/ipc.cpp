@@ -572,6 +572,12 @@ Rc OpenBlock(std::string_view kind, std::string_view rest, Block*& block) {
     return kOk;
 }
 
+ProcessStamp CreatorOf(const Block* block) {
+    return reinterpret_cast<const ObjectHeader*>(reinterpret_cast<const char*>(block) -
+                                                 sizeof(ObjectHeader))
+        ->creator;
+}
+
 void CloseBlock(Block*& block, bool creator, std::string& shmName, std::uint64_t inode) {
     if (block == nullptr) {
         return;
@@ -785,11 +791,18 @@ Rc EventSemaphore::Wait(std::int32_t timeoutMs) {
     const bool forever = timeoutMs < 0;
     const timespec deadline = DeadlineAfter(forever ? 0 : timeoutMs);
     Rc rc = kOk;
+    const ProcessStamp creator = CreatorOf(block_);
     LockRobust(&block_->mutex);
     while (block_->isSet == 0) {
         if ((!forever && timeoutMs == 0) ||
             (!WaitSlice(block_, forever, deadline) && block_->isSet == 0)) {
             rc = kTimeout;
+            break;
+        }
+        // The process that created the semaphore, and serves it, has ended:
+        // nobody is left to post it, so waiting on would hang.
+        if (block_->isSet == 0 && creator.pid != ThisProcessId() && !IsAlive(creator)) {
+            rc = kSemaphoreOwnerDied;
             break;
         }
     }

@@ -140,7 +140,9 @@ public:
     Rc Post();
     // Resets it; `postCount` (optional) receives the posts since the last reset.
     Rc Reset(std::uint32_t* postCount = nullptr);
-    // kOk when posted (at once if it already is), kTimeout after `timeoutMs`.
+    // kOk when posted (at once if it already is), kTimeout after `timeoutMs`,
+    // kSemaphoreOwnerDied when the process that created it ended while this
+    // waited (no one is left to post it; noticed within 100 ms).
     Rc Wait(std::int32_t timeoutMs);
     bool IsPosted() const;
 

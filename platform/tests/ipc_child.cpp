@@ -80,24 +80,30 @@ int EventWait(const char* name, std::int32_t timeoutMs) {
     return event.Wait(timeoutMs);
 }
 
+// Each object must still exist when the process ends.
 int CreateAndDie(std::string_view kind, const char* name) {
     if (kind == "mem") {
         SharedMemory memory;
-        if (const Rc rc = SharedMemory::Create(name, 16, memory); rc != kOk) {
-            return rc;
+        const Rc rc = SharedMemory::Create(name, 16, memory);
+        if (rc == kOk) {
+            Die();
         }
-    } else if (kind == "sem") {
-        SystemSemaphore semaphore;
-        if (const Rc rc = SystemSemaphore::Create(name, semaphore); rc != kOk) {
-            return rc;
-        }
-    } else {
-        EventSemaphore event;
-        if (const Rc rc = EventSemaphore::Create(name, false, event); rc != kOk) {
-            return rc;
-        }
+        return rc;
     }
-    Die();
+    if (kind == "sem") {
+        SystemSemaphore semaphore;
+        const Rc rc = SystemSemaphore::Create(name, semaphore);
+        if (rc == kOk) {
+            Die();
+        }
+        return rc;
+    }
+    EventSemaphore event;
+    const Rc rc = EventSemaphore::Create(name, false, event);
+    if (rc == kOk) {
+        Die();
+    }
+    return rc;
 }
 
 // Counts `rounds` times under a fast-safe semaphore in a named block laid out

@@ -93,14 +93,19 @@ TEST(NamedObjectsTest, LeftoversOfDeadCreatorsAreReclaimed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(RunChild({"create-and-die", c.kind, c.name}), 0);
+        // The leftover is still there (it can be opened) ...
         if (std::string_view(c.kind) == "mem") {
             SharedMemory memory;
-            EXPECT_EQ(SharedMemory::Create(c.name, 4, memory), kOk);
+            EXPECT_EQ(SharedMemory::Open(c.name, memory), kOk);
+            EXPECT_EQ(SharedMemory::Create(c.name, 4, memory), kOk); // ... and reclaimed
+            EXPECT_EQ(memory.size(), 4u);
         } else if (std::string_view(c.kind) == "sem") {
             SystemSemaphore semaphore;
+            EXPECT_EQ(SystemSemaphore::Open(c.name, semaphore), kOk);
             EXPECT_EQ(SystemSemaphore::Create(c.name, semaphore), kOk);
         } else {
             EventSemaphore event;
+            EXPECT_EQ(EventSemaphore::Open(c.name, event), kOk);
             EXPECT_EQ(EventSemaphore::Create(c.name, false, event), kOk);
         }
     }
@@ -186,6 +191,15 @@ TEST(EventSemaphoreTest, WaitTimesOutAcrossProcessesWhenNobodyPosts) {
     EXPECT_EQ(RunChild({"event-wait", "\\SEM32\\QUIET", "200"}), kTimeout & 0xFF);
     EXPECT_GE(MsSince(start), 190);
     EXPECT_EQ(event.Wait(50), kTimeout);
+}
+
+TEST(EventSemaphoreTest, WaiterIsToldWhenTheCreatorEnded) {
+    ASSERT_EQ(RunChild({"create-and-die", "event", "\\SEM32\\SERVER"}), 0);
+    EventSemaphore event;
+    ASSERT_EQ(EventSemaphore::Open("\\SEM32\\SERVER", event), kOk);
+    const auto start = Clock::now();
+    EXPECT_EQ(event.Wait(kWaitForever), kSemaphoreOwnerDied);
+    EXPECT_LT(MsSince(start), 2000);
 }
 
 TEST(EventSemaphoreTest, PostedStaysPostedUntilReset) {
