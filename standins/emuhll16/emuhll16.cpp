@@ -58,7 +58,7 @@ bool WriteAll(int fd, const void* buffer, std::size_t size) {
 int Connect() {
     const std::string path = tavterm::SocketPath();
     sockaddr_un address{};
-    if (path.size() >= sizeof address.sun_path) {
+    if (path.size() >= sizeof address.sun_path || !tavterm::SocketDirectoryIsPrivate()) {
         return -1;
     }
     address.sun_family = AF_UNIX;

@@ -65,6 +65,15 @@ bool SocketServer::Start(const std::string& path, std::string& error) {
         return false;
     }
     MakeDirectory(path);
+    struct stat info {};
+    if (path == SocketPath() && ::lstat(SocketDirectory().c_str(), &info) == 0 &&
+        info.st_uid == ::getuid()) {
+        ::chmod(SocketDirectory().c_str(), 0700);
+    }
+    if (path == SocketPath() && !SocketDirectoryIsPrivate()) {
+        error = SocketDirectory() + " is not a private directory of this user";
+        return false;
+    }
     // A socket left by a terminal that did not end cleanly is replaced; a
     // live one answers a connect and is kept.
     listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);

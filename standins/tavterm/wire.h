@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tavterm {
@@ -28,17 +29,25 @@ struct WireAnswer {
     std::uint16_t bytes; // data bytes that follow, written from the start of the caller's data
 };
 
-// $XDG_RUNTIME_DIR/talvorn/tavterm.sock (the runtime directory falls back to
-// /tmp/talvorn-<uid>).
+// $XDG_RUNTIME_DIR/talvorn/tavterm/tavterm.sock (the runtime directory falls
+// back to /tmp/talvorn-<uid>).
 inline std::string SocketDirectory() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime != nullptr && runtime[0] != '\0') {
-        return std::string(runtime) + "/talvorn";
+        return std::string(runtime) + "/talvorn/tavterm";
     }
-    return "/tmp/talvorn-" + std::to_string(static_cast<unsigned long>(getuid()));
+    return "/tmp/talvorn-" + std::to_string(static_cast<unsigned long>(getuid())) + "/tavterm";
 }
 inline std::string SocketPath() {
     return SocketDirectory() + "/tavterm.sock";
+}
+
+// Whether the socket directory belongs to this user and nobody else can
+// enter it (a directory under /tmp could have been made by someone else).
+inline bool SocketDirectoryIsPrivate() {
+    struct stat info {};
+    return ::lstat(SocketDirectory().c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
 }
 
 } // namespace tavterm
