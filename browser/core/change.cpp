@@ -20,6 +20,7 @@ namespace {
 
 constexpr std::size_t kTargetPrefixLength = 255;
 constexpr std::size_t kTargetDateLength = 128;
+constexpr int kCallerChoseTopLine = -1; // PositionedTopLine after a failed positioning
 
 // One positioning.  When the forum is not read to its end yet (right after a
 // fast start), messages are held back and every result that a search of the
@@ -192,6 +193,16 @@ int locateLastViewed(Positioning& context, const ReadingPosition& record) {
     return chooseStart(context, record, backward, false);
 }
 
+// The view is still where the positioning (or, when it failed, the caller:
+// the first line, or the first line read after the fast start) put it.
+bool viewUnmoved(const BrowserWindowData& window) {
+    if (window.PositionedTopLine != kCallerChoseTopLine) {
+        return window.TopLine == window.PositionedTopLine;
+    }
+    return window.TopLine == 0 ||
+           (window.pReadPos && window.TopLine == window.pReadPos->TopAppLine);
+}
+
 } // namespace
 
 int PositionAtLastViewed(BrowserWindowData& window) {
@@ -219,7 +230,7 @@ int PositionAtLastViewed(BrowserWindowData& window) {
         }
     }
     if (line == -1) {
-        window.PositionedTopLine = 0; // where the caller puts the view
+        window.PositionedTopLine = kCallerChoseTopLine;
         return 0;
     }
 
@@ -236,7 +247,7 @@ int CompleteDeferredPositioning(BrowserWindowData& window) {
     if (!window.RepositionPending || window.AnalysisState != kAnalysisIdle) {
         return 0;
     }
-    if (window.TopLine != window.PositionedTopLine) {
+    if (!viewUnmoved(window)) {
         window.RepositionPending = 0;
         return 0; // the user has moved on
     }

@@ -240,9 +240,11 @@ TEST_F(ChangeDetection, FindModifiedEndsAfterARejectedHitOnLineZero) {
 // After a fast start only the first 32 KB from the last viewed append are in.
 class FastStartPositioning : public ChangeDetection {
 protected:
-    std::unique_ptr<BrowserWindowData> FastStartAndPosition(const std::string& path) {
+    std::unique_ptr<BrowserWindowData> FastStartAndPosition(const std::string& path,
+                                                            bool oneAppendBefore = false) {
         auto window = std::make_unique<BrowserWindowData>();
         window->Ui = &ui_;
+        window->OneAppend = oneAppendBefore ? 1 : 0;
         ui_.Clear();
         EXPECT_EQ(BeginLoad(*window, path), LoadStart::FastStarted);
         if (PositionAtLastViewed(*window) == 0) {
@@ -337,13 +339,15 @@ TEST_F(FastStartPositioning, AFailedPositioningIsMadeAgainOnTheWholeForum) {
     after.push_back("Text after the quote");
     WriteForum(kName, after);
 
-    auto window = FastStartAndPosition(path);
-    EXPECT_FALSE(shown(kCouldNotFindLastPosition));
-    FinishRead(*window);
-    EXPECT_FALSE(shown(kCouldNotFindLastPosition));
-    EXPECT_EQ(window->OneAppend, 1);
-    EXPECT_EQ(window->AppStart, headerOf(*window, 1));
-    EXPECT_EQ(window->MessageText, kModifiedNotFound);
+    for (bool oneAppendBefore : {false, true}) {
+        auto window = FastStartAndPosition(path, oneAppendBefore);
+        EXPECT_FALSE(shown(kCouldNotFindLastPosition));
+        FinishRead(*window);
+        EXPECT_FALSE(shown(kCouldNotFindLastPosition));
+        EXPECT_EQ(window->OneAppend, 1);
+        EXPECT_EQ(window->AppStart, headerOf(*window, 1)) << oneAppendBefore;
+        EXPECT_EQ(window->MessageText, kModifiedNotFound);
+    }
 }
 
 } // namespace
