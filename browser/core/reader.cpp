@@ -223,6 +223,7 @@ ReadResult ReadSegment(BrowserWindowData& d) {
     }
     LineEndScanner scanner(seg, end);
     SplitStop stop = SplitStop::Unfinished;
+    int longest = d.LongestLine;
     for (;;) {
         d.LineTable[d.NextLine] = seg + pos;
         d.NextLine += 1;
@@ -237,7 +238,7 @@ ReadResult ReadSegment(BrowserWindowData& d) {
             // A line longer than a whole segment ends where the segment ends.
             cut = true;
         }
-        d.LongestLine = std::max(d.LongestLine, lineEnd - pos);
+        longest = std::max(longest, lineEnd - pos);
         if (cut) {
             if (crAtEnd) {
                 seg[lineEnd] = '\0';
@@ -271,8 +272,12 @@ ReadResult ReadSegment(BrowserWindowData& d) {
         }
         d.NextLine -= 1;
         d.PartialLength = 0;
-        d.FirstLine = 0;
-        d.LinesShown = d.LineCount;
+        {
+            std::lock_guard<std::mutex> publish(d.ReaderLock);
+            d.LongestLine = longest;
+            d.FirstLine = 0;
+            d.LinesShown = d.LineCount;
+        }
         d.CurSeg += 1;
         const bool truncated = p.TailTruncated;
         p.HeadPhase = false;
@@ -286,13 +291,20 @@ ReadResult ReadSegment(BrowserWindowData& d) {
     d.SegUsed[d.CurSeg] = lineStart;
 
     // Step 6: the count of lines.
-    if (d.NextLine > d.LineCount) {
-        d.LineCount = d.NextLine;
-        if (d.LinesShown != 0) {
-            UiOf(d).ShowStatus(FormatNumbers("Line %6d (of %6d)", d.TopLine + 1, d.LineCount));
+    const bool linesWereShown = d.LinesShown != 0;
+    bool moreLines = false;
+    {
+        std::lock_guard<std::mutex> publish(d.ReaderLock);
+        d.LongestLine = longest;
+        if (d.NextLine > d.LineCount) {
+            d.LineCount = d.NextLine;
+            moreLines = true;
         }
+        d.LinesShown = d.LineCount - d.FirstLine;
     }
-    d.LinesShown = d.LineCount - d.FirstLine;
+    if (moreLines && linesWereShown) {
+        UiOf(d).ShowStatus(FormatNumbers("Line %6d (of %6d)", d.TopLine + 1, d.LineCount));
+    }
     const bool inTail = p.TailByte >= 0 && !p.HeadPhase && d.FirstLine != 0;
     if (inTail) {
         p.TailLastSeg = d.CurSeg;

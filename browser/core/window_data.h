@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -184,7 +185,10 @@ struct BrowserWindowData {
     int ClientHeight = 0;
     int TextWidth = 0;
 
-    // Reader.
+    // Reader.  While the analysis worker reads (AnalysisState not 0) it
+    // changes FirstLine, LineCount, LinesShown and LongestLine only while
+    // holding ReaderLock; the window thread holds it to read them then.
+    std::mutex ReaderLock;
     int FirstLine = 0;
     int LineCount = 0;
     int NextLine = 0;

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 namespace browser {
 namespace {
@@ -339,6 +341,39 @@ TEST(FastStart, SecondHalfShowsAtOnceAndTheHeadFillsInLater) {
     w->AnalysisState = kAnalysisBackground;
     EXPECT_EQ(RunAnalysis(*w), ReadResult::Finished);
     EXPECT_EQ(w->LineTable[top], shown) << "the text on screen never moves";
+    ExpectWholeAndInFileOrder(*w, forum);
+}
+
+TEST(FastStart, WindowReadsShownLinesWhileTheWorkerReadsOn) {
+    FastStartForum forum = WriteForum("BUSY.FOR", ForumLines("BUSY", 400, 8));
+    const int top = HeaderAtOrAfter(forum, static_cast<int>(forum.lines.size() / 2));
+    ReadingPosition position = PositionAt(forum, top);
+    Window w;
+    OpenForFastStart(*w, forum.path);
+    ASSERT_EQ(FastStart(*w, &position), FastStartResult::Started);
+    w->AnalysisState = kAnalysisBackground;
+
+    ReadResult last = ReadResult::Ok;
+    std::thread worker([&] {
+        last = RunAnalysis(*w);
+        w->AnalysisState = kAnalysisIdle;
+    });
+    int checks = 0;
+    while (w->AnalysisState.load() != kAnalysisIdle || checks == 0) {
+        int first = 0;
+        int count = 0;
+        {
+            std::lock_guard<std::mutex> lock(w->ReaderLock);
+            first = w->FirstLine;
+            count = w->LineCount;
+        }
+        for (int line = first; line < count; line += 97) {
+            ASSERT_EQ(std::string(w->LineTable[line]), forum.lines[line]);
+        }
+        ++checks;
+    }
+    worker.join();
+    EXPECT_EQ(last, ReadResult::Finished);
     ExpectWholeAndInFileOrder(*w, forum);
 }
 
