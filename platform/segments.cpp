@@ -18,7 +18,6 @@
 namespace platform {
 
 namespace segments_detail {
-char* g_base = nullptr;
 std::atomic<std::uint8_t> g_access[kMaxSegmentHandle + 1] = {};
 } // namespace segments_detail
 
@@ -29,7 +28,7 @@ namespace {
 // The segment range starts here in every process.  The address lies far
 // from where the system puts programs, heaps, libraries and stacks (and
 // outside the shadow areas of the address sanitizer).
-constexpr std::uintptr_t kSegmentBaseAddress = 0x200000000000ull;
+constexpr std::uintptr_t kSegmentBaseAddress = segments_detail::kBaseAddress;
 constexpr std::size_t kSegmentCount = std::size_t{kMaxSegmentHandle} + 1;
 constexpr std::size_t kRangeLength = kSegmentCount * kSegmentMaxSize;
 constexpr std::uint32_t kTableMagic = 0x54565354; // "TVST"
@@ -64,7 +63,7 @@ struct LocalState {
 };
 
 LocalState g_local;
-char*& g_base = segments_detail::g_base;
+char* g_base = nullptr;
 
 void ForgetAccessAfterFork() {
     // The child inherits the mappings but none of the parent's access.

@@ -84,16 +84,19 @@ inline constexpr std::uint16_t OffsetOf(std::uint32_t farAddress) {
 // Unlike SegmentPointer it neither maps on demand nor checks the offset
 // against the segment's size (all 64 KiB of a mapped segment are readable).
 namespace segments_detail {
-extern char* g_base;
+// Where the segment range is reserved in every process (SegmentBase() is this
+// address, or null when it could not be reserved; then nothing is mapped).
+inline constexpr std::uintptr_t kBaseAddress = 0x200000000000ull;
 extern std::atomic<std::uint8_t> g_access[kMaxSegmentHandle + 1];
 } // namespace segments_detail
 inline void* MappedPointer(std::uint32_t farAddress) {
     const SegmentHandle handle = HandleOf(farAddress);
+    // Mapping is a system call, so a set flag means the pages are there.
     if (handle == 0 || handle > kMaxSegmentHandle ||
-        segments_detail::g_access[handle].load(std::memory_order_acquire) == 0) {
+        segments_detail::g_access[handle].load(std::memory_order_relaxed) == 0) {
         return nullptr;
     }
-    return segments_detail::g_base + farAddress;
+    return reinterpret_cast<char*>(segments_detail::kBaseAddress) + farAddress;
 }
 
 // Reclaims segments whose every holder process has ended.  Runs by itself
