@@ -104,6 +104,8 @@ ResourceModule makeResources() {
          visible | tab | buttonstyle::PushButton | buttonstyle::Help},
     };
     module.dialogs = {dialog};
+    module.pictures = {{kPictureHome, ":/demo/pictures/home.png"},
+                       {kPictureHomePressed, ":/demo/pictures/home_pressed.png"}};
     return module;
 }
 
@@ -248,12 +250,17 @@ MsgResult demoFrameProc(Window frame, Msg message, MsgParam mp1, MsgParam mp2) {
         Rect status = title->rect;
         status.left = status.right - statusWidth;
         title->rect.right = status.left;
+        Rect home = title->rect;
+        home.right = home.left + title->rect.height();
+        title->rect.left = home.right;
         layout->placements.push_back({s.statusField, status, true});
+        layout->placements.push_back({s.homeButton, home, s.homeButton != kNoWindow});
     }
     layout->placements.push_back(
         {s.messageLine, Rect{0, 0, layout->frameSize.cx, lineHeight}, true});
     for (FramePlacement& placement : layout->placements) {
         if (placement.window == s.statusField || placement.window == s.messageLine ||
+            placement.window == s.homeButton ||
             placement.window == frameControl(frame, frameid::TitleBar) ||
             placement.window == frameControl(frame, frameid::Menu))
             continue;
@@ -275,6 +282,17 @@ void showStatus() {
 
 void showMessage(const std::string& text) {
     setWindowText(state().messageLine, text);
+}
+
+// The picture button draws its picture centred, the pressed one while held.
+void paintHomeButton(const UserButton& button) {
+    ++state().buttonPaints;
+    Painter& painter = *button.painter;
+    painter.fillRect(button.rect, colour::PaleGray);
+    const Bitmap picture = button.pressed ? state().homePressedPicture : state().homePicture;
+    const Size size = bitmapSize(picture);
+    painter.drawBitmap(picture, button.rect.left + (button.rect.width() - size.cx) / 2,
+                       button.rect.bottom + (button.rect.height() - size.cy) / 2);
 }
 
 void paintClient(Window client) {
@@ -343,6 +361,9 @@ MsgResult clientProc(Window client, Msg message, MsgParam mp1, MsgParam mp2) {
         case kCmdExit:
             post(client, msg::Close);
             break;
+        case kIdHomeButton:
+            showMessage("Home.");
+            break;
         case kCmdLineNumbers:
             state().lineNumbers = !state().lineNumbers;
             checkMenuItem(frameMenu(state().frame), kCmdLineNumbers, state().lineNumbers);
@@ -351,6 +372,12 @@ MsgResult clientProc(Window client, Msg message, MsgParam mp1, MsgParam mp2) {
             break;
         }
         invalidate(client);
+        return 0;
+    case msg::Control:
+        if (lowWord(mp1) == kIdHomeButton && highWord(mp1) == notify::ButtonPaint) {
+            paintHomeButton(*toPointer<UserButton>(mp2));
+            return 1;
+        }
         return 0;
     case kMsgAddToTotal:
         state().total += static_cast<long>(mp1);
@@ -400,6 +427,12 @@ bool createMainWindow() {
                                  0, windows.frame, kIdMessageLine);
     setPresParamColour(s.messageLine, presparam::Foreground, colour::Yellow);
     setPresParamColour(s.messageLine, presparam::Background, colour::Blue);
+    s.homePicture = loadBitmap(resources(), kPictureHome);
+    s.homePressedPicture = loadBitmap(resources(), kPictureHomePressed);
+    s.homeButton =
+        createWindow(windows.frame, controlclass::Button, "",
+                     style::Visible | buttonstyle::UserButton | buttonstyle::NoPointerFocus, 0, 0,
+                     0, 0, windows.frame, kIdHomeButton);
     oldFrameProc = subclassWindow(windows.frame, demoFrameProc);
     setWindowPos(windows.frame, 80, 120, 560, 360);
     updateFrame(windows.frame);

@@ -6,6 +6,7 @@
 #include "winsys/resources.h"
 #include "winsys/types.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,9 @@ constexpr int kIdHelp = 320;
 // Frame controls the demo adds.
 constexpr int kIdStatusField = 401;
 constexpr int kIdMessageLine = 402;
+constexpr int kIdHomeButton = 105; // an owner-drawn picture button in the title row
+constexpr int kPictureHome = 998;
+constexpr int kPictureHomePressed = 999;
 
 constexpr int kTickTimer = 1;
 constexpr int kTickPeriodMs = 50;
@@ -58,6 +62,10 @@ struct State {
     winsys::Window client = winsys::kNoWindow;
     winsys::Window statusField = winsys::kNoWindow;
     winsys::Window messageLine = winsys::kNoWindow;
+    winsys::Window homeButton = winsys::kNoWindow;
+    std::uint32_t homePicture = 0;
+    std::uint32_t homePressedPicture = 0;
+    int buttonPaints = 0;
     winsys::Window dialog = winsys::kNoWindow; // while the settings dialog is up
     int lastCommand = 0;
     int lastSource = 0;

@@ -200,6 +200,26 @@ TEST_F(Demo, FrameLaysOutItsOwnControlsAroundTheClient) {
     EXPECT_EQ(windowRect(demo::state().statusField).right, 700);
 }
 
+TEST_F(Demo, PictureButtonDrawsItsPictureFromTheResourcesAndGivesItsCommand) {
+    EXPECT_EQ(bitmapSize(demo::state().homePicture).cx, 20);
+    EXPECT_EQ(bitmapSize(demo::state().homePicture).cy, 18);
+    const Window button = demo::state().homeButton;
+    const std::string path = ::testing::TempDir() + "/home_button.png";
+    ASSERT_TRUE(testdrive::grabToPng(button, path));
+    EXPECT_GT(demo::state().buttonPaints, 0);
+    // The house's roof is blue.
+    QImage image(QString::fromStdString(path));
+    ASSERT_FALSE(image.isNull());
+    bool blue = false;
+    for (int y = 0; y < image.height() && !blue; ++y)
+        for (int x = 0; x < image.width() && !blue; ++x)
+            blue = (image.pixel(x, y) & 0xFFFFFF) == 0x1F5FA8;
+    EXPECT_TRUE(blue);
+    ASSERT_TRUE(testdrive::clickButton(button));
+    EXPECT_EQ(demo::state().lastCommand, demo::kIdHomeButton);
+    EXPECT_EQ(windowText(demo::state().messageLine), "Home.");
+}
+
 TEST_F(Demo, ScreenshotOfTheDialogIsWritten) {
     const std::string path = ::testing::TempDir() + "/demo_dialog.png";
     bool written = false;
