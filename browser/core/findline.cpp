@@ -90,6 +90,26 @@ public:
         return -1;
     }
 
+    // First match at or after from in a NUL-terminated line (from lies
+    // within it), or -1.  One pass over the line for the anchor's bytes.
+    int FindInLine(const char* line, int from) const {
+        const int anchor = static_cast<int>(anchor_);
+        const char* at = line + from;
+        for (;;) {
+            const char* candidate = std::strpbrk(at, anchorBytes_.c_str());
+            if (candidate == nullptr) {
+                return -1;
+            }
+            const int position = static_cast<int>(candidate - line);
+            // The bytes before the anchor lie in the line; a NUL after it
+            // ends the comparison as a mismatch.
+            if (position - anchor >= from && MatchesAt(candidate - anchor)) {
+                return position - anchor;
+            }
+            at = candidate + 1;
+        }
+    }
+
 private:
     bool MatchesAt(const char* start) const {
         for (std::size_t i = 0; i < folded_.size(); ++i) {
@@ -155,21 +175,29 @@ int FindLine(const BrowserWindowData& d, std::string_view text, bool caseSensiti
     const int step = backward ? -1 : 1;
     int from = std::max(column + 1, 0);
 
+    // Lines are NUL-terminated and hold no NUL: a text with one is in none.
+    if (text.find('\0') != std::string_view::npos) {
+        return -1;
+    }
+    const std::string needle(text);
     std::optional<FoldedNeedle> folded;
     if (!caseSensitive) {
         folded.emplace(text);
     }
     for (int line = start; line >= first && line <= last; line += step) {
         const char* data = d.LineTable[line];
-        if (data != nullptr) {
-            const int length = static_cast<int>(std::strlen(data));
-            if (from <= length) {
-                int hit = caseSensitive ? FindExact(data, length, from, text)
-                                        : folded->Find(data, length, from);
-                if (hit >= 0) {
-                    column = hit;
-                    return line;
-                }
+        // Only the first line is searched from a column, which must lie in it.
+        if (data != nullptr && (from == 0 || from <= static_cast<int>(std::strlen(data)))) {
+            int hit = -1;
+            if (caseSensitive) {
+                const char* found = std::strstr(data + from, needle.c_str());
+                hit = found ? static_cast<int>(found - data) : -1;
+            } else {
+                hit = folded->FindInLine(data, from);
+            }
+            if (hit >= 0) {
+                column = hit;
+                return line;
             }
         }
         from = 0;
