@@ -285,6 +285,18 @@ platform::Rc OpenForaProfile(ProcessSettings& settings, const std::string& name)
     return rc;
 }
 
+platform::Rc SetProfileFile(ProcessSettings& settings, const std::string& name) {
+    platform::Rc rc = OpenForaProfile(settings, name.substr(0, kProfileNameLength));
+    if (rc == platform::kOk) {
+        writeText("ForaIniPath", settings.ProfileFileName);
+    }
+    return rc;
+}
+
+std::string ProposedProfileFileName(const std::string& programDirectory) {
+    return programDirectory + "TALVORN.INI";
+}
+
 bool ReadDefData(WindowSettings& settings) {
     std::string text;
     if (!readHashText("DEFDATA", text)) {

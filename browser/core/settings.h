@@ -68,6 +68,16 @@ bool ProfileFileNameUsable(const std::string& name);
 // Opens the browser's profile file by name; kOk or the platform's code.
 platform::Rc OpenForaProfile(ProcessSettings& settings, const std::string& name);
 
+// "Set" of the profile file dialog: closes the open profile file, opens the
+// one named and, when that works, remembers the name and writes it to
+// ForaIniPath at once.  On failure no profile file is open.  kOk or the
+// platform's code.
+platform::Rc SetProfileFile(ProcessSettings& settings, const std::string& name);
+
+// The name the profile file dialog proposes when none is known: the program
+// directory (with its trailing "\") and "TALVORN.INI".
+std::string ProposedProfileFileName(const std::string& programDirectory);
+
 // DEFDATA "# editor appendDir foraDir": true when present and beginning with
 // "#"; the words found (at most 79 characters each) replace those of settings.
 bool ReadDefData(WindowSettings& settings);

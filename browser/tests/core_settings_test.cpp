@@ -168,6 +168,18 @@ TEST_F(SettingsTest, AnUnusableProfileFileNameAsksForOneWithTheWarning) {
     platform::SetReadOnly("C:\\READONLY.INI", false);
 }
 
+TEST_F(SettingsTest, SettingTheProfileFileWritesItsNameAtOnce) {
+    ProcessSettings s;
+    ASSERT_EQ(SetProfileFile(s, "C:\\POSITIONS.INI"), platform::kOk);
+    EXPECT_TRUE(s.ForaProfile.isOpen());
+    EXPECT_EQ(Get("ForaIniPath"), "C:\\POSITIONS.INI");
+
+    EXPECT_NE(SetProfileFile(s, "C:\\NO\\SUCH\\DIR\\X.INI"), platform::kOk);
+    EXPECT_FALSE(s.ForaProfile.isOpen());
+    EXPECT_EQ(Get("ForaIniPath"), "C:\\POSITIONS.INI");
+    EXPECT_EQ(ProposedProfileFileName("C:\\TALVORN\\"), "C:\\TALVORN\\TALVORN.INI");
+}
+
 TEST_F(SettingsTest, DefDataConnectAndSignature) {
     WindowSettings w;
     EXPECT_FALSE(ReadDefData(w));
