@@ -19,7 +19,8 @@ MsgResult defaultDialogProc(Window dialog, Msg msg, MsgParam mp1, MsgParam mp2);
 
 // Creates the dialog (hidden unless its template has style::Visible),
 // sends msg::InitDialog and returns it; kNoWindow when the template is
-// missing or the procedure ended the dialog during initialisation.
+// missing.  A procedure that dismisses the dialog during initialisation
+// leaves it hidden, and processDialog then returns that result at once.
 Window loadDialog(Window parent, Window owner, WindowProc proc, const ResourceModule& module,
                   int dialogId, void* createParams = nullptr);
 Window loadDialogFromTemplate(Window parent, Window owner, WindowProc proc,

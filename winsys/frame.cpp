@@ -238,8 +238,24 @@ MsgResult frameProc(Window window, Msg message, MsgParam mp1, MsgParam mp2) {
         return 0;
     }
     // The frame passes what its client should hear on to the client.
-    case msg::Command:
     case msg::SysCommand:
+        switch (lowWord(mp1)) {
+        case syscmd::Close:
+            post(window, msg::Close, 0, 0);
+            return 0;
+        case syscmd::Restore:
+            restoreWindow(window);
+            return 0;
+        case syscmd::Minimize:
+            minimiseWindow(window);
+            return 0;
+        case syscmd::Maximize:
+            maximiseWindow(window);
+            return 0;
+        default:
+            return 0;
+        }
+    case msg::Command:
     case msg::Help:
     case msg::Control:
     case msg::VScroll:
@@ -248,11 +264,6 @@ MsgResult frameProc(Window window, Msg message, MsgParam mp1, MsgParam mp2) {
     case msg::Close:
     case msg::DrawItem:
     case msg::MeasureItem:
-        if (message == msg::SysCommand && object->client == kNoWindow) {
-            if (mp1 == syscmd::Close)
-                post(window, msg::Close, 0, 0);
-            return 0;
-        }
         if (object->client != kNoWindow)
             return send(object->client, message, mp1, mp2);
         if (message == msg::Close)

@@ -376,7 +376,9 @@ class HostWidget : public QWidget {
 public:
     HostWidget(Window handle, QWidget* parent) : QWidget(parent), handle_(handle) {
         setAttribute(Qt::WA_OpaquePaintEvent);
-        setFocusPolicy(Qt::StrongFocus);
+        // A click gives the focus through the default procedure, so that a
+        // program can see that a click only activates its window.
+        setFocusPolicy(Qt::TabFocus);
         setMouseTracking(true);
     }
 
@@ -458,11 +460,6 @@ private:
     void mouse(QMouseEvent* event) {
         if (captureWindow != kNoWindow)
             return; // the filter delivered it
-        if (event->type() == QEvent::MouseButtonPress && focusPolicy() != Qt::NoFocus &&
-            detail::find(handle_) != nullptr && detail::find(handle_)->kind == Kind::Generic) {
-            // A click activates; the window takes the focus after the
-            // program has seen the click (it may test the focus first).
-        }
         deliverMouse(handle_, event, event->globalPosition().toPoint());
     }
 
@@ -834,6 +831,13 @@ MsgResult defaultWindowProc(Window window, Msg message, MsgParam mp1, MsgParam m
     }
     case msg::Close:
         postQuit(0);
+        return 0;
+    case msg::Button1Down:
+    case msg::Button2Down:
+    case msg::Button3Down:
+        // A click activates the window and gives it the focus.
+        if (object->kind == Kind::Generic && focusWindow() != window)
+            setFocus(window);
         return 0;
     case msg::Command:
     case msg::Control:

@@ -292,3 +292,37 @@ TEST_F(Messages, DisabledWindowsRefuseClicks) {
 }
 
 } // namespace
+
+namespace {
+
+std::vector<bool> focusAtClick;
+MsgResult focusProbe(Window window, Msg message, MsgParam mp1, MsgParam mp2) {
+    if (message == msg::Button1Down)
+        focusAtClick.push_back(focusWindow() == window);
+    return defaultWindowProc(window, message, mp1, mp2);
+}
+
+// A program can tell a click that only activates its window from one in a
+// window that already has the focus: the default procedure gives the focus.
+TEST(Focus, ClickGivesTheFocusThroughTheDefaultProcedure) {
+    ASSERT_TRUE(initialise());
+    registerClass("FocusProbe", focusProbe);
+    const Window window =
+        createWindow(kDesktopWindow, "FocusProbe", "", style::Visible, 0, 0, 80, 40, kNoWindow, 1);
+    const Window other = createWindow(kDesktopWindow, "FocusProbe", "", style::Visible, 100, 0, 80,
+                                      40, kNoWindow, 2);
+    setFocus(other);
+    processPendingMessages();
+    focusAtClick.clear();
+    testdrive::mouseDown(window, 1, Point{3, 3});
+    testdrive::mouseUp(window, 1, Point{3, 3});
+    processPendingMessages();
+    testdrive::mouseDown(window, 1, Point{3, 3});
+    ASSERT_EQ(focusAtClick.size(), 2u);
+    EXPECT_FALSE(focusAtClick[0]);
+    EXPECT_TRUE(focusAtClick[1]);
+    destroyWindow(window);
+    destroyWindow(other);
+}
+
+} // namespace

@@ -186,3 +186,22 @@ TEST(Colours, StandardIndexesGiveTheirColours) {
 }
 
 } // namespace
+
+namespace {
+
+// System commands reach the frame itself: restore, minimise, maximise, close.
+TEST(Frames, SystemCommandsChangeTheFramesState) {
+    ASSERT_TRUE(initialise());
+    const FrameWindows windows = createStandardFrame(kDesktopWindow, style::Visible,
+                                                     frameflag::TitleBar, "", "f", 0, nullptr, 1);
+    ASSERT_NE(windows.frame, kNoWindow);
+    send(windows.frame, msg::SysCommand, syscmd::Maximize);
+    processPendingMessages();
+    EXPECT_EQ(frameState(windows.frame), FrameState::Maximised);
+    send(windows.frame, msg::SysCommand, syscmd::Restore);
+    processPendingMessages();
+    EXPECT_EQ(frameState(windows.frame), FrameState::Normal);
+    destroyWindow(windows.frame);
+}
+
+} // namespace
