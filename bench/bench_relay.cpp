@@ -128,16 +128,19 @@ void BM_RelayRoundTrip(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_SharedMemoryPingPong)->UseRealTime();
-BENCHMARK(BM_RelayRoundTrip)->UseRealTime();
+// Several repetitions of each, compared by their medians, so that a busy
+// machine disturbs the ratio less.
+constexpr int kRepetitions = 7;
+BENCHMARK(BM_SharedMemoryPingPong)->UseRealTime()->Repetitions(kRepetitions);
+BENCHMARK(BM_RelayRoundTrip)->UseRealTime()->Repetitions(kRepetitions);
 
 // Keeps each benchmark's time per iteration for the ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                perIteration[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                perIteration[run.run_name.function_name] = run.GetAdjustedRealTime();
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -179,11 +182,12 @@ int main(int argc, char** argv) {
     waitpid(echo, nullptr, 0);
     std::system(("rm -rf '" + scratch + "'").c_str());
 
-    const auto plain = reporter.perIteration.find("BM_SharedMemoryPingPong/real_time");
-    const auto relayed = reporter.perIteration.find("BM_RelayRoundTrip/real_time");
+    const auto plain = reporter.perIteration.find("BM_SharedMemoryPingPong");
+    const auto relayed = reporter.perIteration.find("BM_RelayRoundTrip");
     if (plain != reporter.perIteration.end() && relayed != reporter.perIteration.end() &&
         plain->second > 0) {
-        std::printf("relay round trip / shared-memory ping-pong = %.2f (goal: at most 2)\n",
+        std::printf("relay round trip / shared-memory ping-pong (medians) = %.2f (goal: at most "
+                    "2)\n",
                     relayed->second / plain->second);
     }
     return 0;

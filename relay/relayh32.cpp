@@ -3,6 +3,7 @@
 #include "platform/ipc.h"
 #include "relay/hllinfo.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -69,23 +70,21 @@ bool OpenObjects(TerminalObjects& o) {
 // are not zero already: writing all 65 541 bytes twice per call would cost
 // more than the round trip itself.
 void ZeroBlock(unsigned char* block) {
-    constexpr std::size_t kWord = sizeof(std::uint64_t);
-    std::size_t at = 0;
-    while (at + kWord <= kHllInfoSize) {
-        std::uint64_t word;
-        std::memcpy(&word, block + at, kWord);
-        if (word != 0) {
-            std::memset(block + at, 0, kWord);
+    constexpr std::size_t kChunk = 4096;
+    static const unsigned char zeros[kChunk] = {};
+    for (std::size_t at = 0; at < kHllInfoSize; at += kChunk) {
+        const std::size_t n = std::min(kChunk, kHllInfoSize - at);
+        if (std::memcmp(block + at, zeros, n) != 0) {
+            std::memset(block + at, 0, n);
         }
-        at += kWord;
-    }
-    for (; at < kHllInfoSize; ++at) {
-        block[at] = 0;
     }
 }
 
+// Kept objects are used while the alive semaphore is set.  A terminal
+// program that ended cleared it; one that was killed left it set, and the
+// wait for its answer finds out (TerminalStillRuns).
 bool ObjectsUsable(TerminalObjects& o) {
-    return o.block.valid() && o.alive.valid() && AliveIsSet(o.alive);
+    return o.block.valid() && o.alive.valid() && o.alive.IsSet();
 }
 
 // Whether the terminal program is still there to answer.  Without an alive
