@@ -11,6 +11,7 @@
 #include "browser/core/window_data.h"
 #include "platform/dosfs.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -127,9 +128,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
 
     if (fast) {
+        // Mostly a true line start with its own number (the fast start then
+        // joins), sometimes a number off by a little or any byte at all.
+        std::vector<Line> starts;
+        SplitLines(bytes, starts);
         ReadingPosition position;
-        position.TopAppByte = static_cast<int32_t>(offset % (bytes.size() + 1));
-        position.TopAppLine = static_cast<int16_t>(line % (kMaxLineSlots + 10));
+        if (!starts.empty() && (line & 0x8000) == 0) {
+            const std::size_t k = offset % starts.size();
+            const int skew = (line & 0x4000) ? static_cast<int>(line % 7) - 3 : 0;
+            position.TopAppByte = static_cast<int32_t>(starts[k].offset);
+            position.TopAppLine = static_cast<int16_t>(std::max(0, static_cast<int>(k) + skew));
+        } else {
+            position.TopAppByte = static_cast<int32_t>(offset % (bytes.size() + 1));
+            position.TopAppLine = static_cast<int16_t>(line % (kMaxLineSlots + 10));
+        }
         std::string date = bytes.substr(static_cast<std::size_t>(position.TopAppByte), dateLength);
         date = date.substr(0, date.find_first_of(std::string("\r\n\0", 3)));
         std::snprintf(position.TopAppDate, sizeof position.TopAppDate, "%s", date.c_str());
