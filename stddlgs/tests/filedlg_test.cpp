@@ -1,5 +1,6 @@
 #include "stddlgs/stddlgs.h"
 
+#include <cstddef>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -46,19 +47,19 @@ TEST(FileDialogCall, RecordChecksGiveTheirErrorCodes) {
         record.flStyle = c.style;
         record.ulAppData = 0xCAFEF00D;
         EXPECT_EQ(WINFILEDLG(0, 0, &record), 0u);
-        EXPECT_EQ(record.lResult, 0);
-        EXPECT_EQ(record.lError, c.error) << "size " << c.size << " style " << c.style;
-        EXPECT_EQ(record.ulAppData, 0xCAFEF00Du);
+        EXPECT_EQ(int32_t{record.lResult}, 0);
+        EXPECT_EQ(int32_t{record.lError}, c.error) << "size " << c.size << " style " << c.style;
+        EXPECT_EQ(uint32_t{record.ulAppData}, 0xCAFEF00Du);
     }
 }
 
 TEST(FileDialogCall, ValidOpenRecordEndsWithNoDialogAndKeepsTheName) {
     FILEDIALOGREC record = openRecord();
     EXPECT_EQ(WINFILEDLG(0, 0, &record), 0u);
-    EXPECT_EQ(record.lResult, 0);
-    EXPECT_EQ(record.lError, FDERR_NO_DIALOG);
+    EXPECT_EQ(int32_t{record.lResult}, 0);
+    EXPECT_EQ(int32_t{record.lError}, FDERR_NO_DIALOG);
     EXPECT_STREQ(record.szFileName, "C:\\FORA\\*.FOR");
-    EXPECT_EQ(record.ulSelectedCount, 0u);
+    EXPECT_EQ(uint32_t{record.ulSelectedCount}, 0u);
 }
 
 } // namespace
