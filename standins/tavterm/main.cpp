@@ -7,6 +7,7 @@
 //           [--delta-file] [--tool-ms N] [--transfer-ms N]
 //           [--busy-keys N] [--busy-rc 4|5] [--session-in-use N]
 //           [--connect-rc 0|4] [--never-complete] [--status-text TEXT]
+//           [--screenshot FILE.png]
 
 #include "standins/tavterm/screen_window.h"
 #include "standins/tavterm/servers.h"
@@ -54,6 +55,7 @@ bool Number(const char* text, int& value) {
 
 int main(int argc, char** argv) {
     bool headless = false;
+    std::string screenshot;
     hostsim::HostConfig config;
     hostsim::Faults faults;
     int number = 0;
@@ -94,6 +96,8 @@ int main(int argc, char** argv) {
             faults.sessionInUse = number;
         } else if (arg == "--connect-rc" && hasValue && Number(argv[++i], number)) {
             faults.connectRc = static_cast<std::int16_t>(number);
+        } else if (arg == "--screenshot" && hasValue) {
+            screenshot = argv[++i];
         } else if (arg == "--never-complete") {
             faults.toolNeverCompletes = true;
         } else if (arg == "--status-text" && hasValue) {
@@ -137,7 +141,7 @@ int main(int argc, char** argv) {
         int signal = 0;
         sigwait(&stopSignals, &signal);
     } else {
-        exitCode = tavterm::RunScreenWindow(argc, argv, host, stopSignals);
+        exitCode = tavterm::RunScreenWindow(argc, argv, host, stopSignals, screenshot);
     }
     socketServer.Stop();
     relayServer.Stop();

@@ -4,6 +4,7 @@
 #include <QFontDatabase>
 #include <QMainWindow>
 #include <QMetaObject>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTimer>
@@ -28,7 +29,8 @@ QString ScreenLines(const std::string& screen) {
 
 } // namespace
 
-int RunScreenWindow(int argc, char** argv, hostsim::Host& host, sigset_t stopSignals) {
+int RunScreenWindow(int argc, char** argv, hostsim::Host& host, sigset_t stopSignals,
+                    const std::string& screenshot) {
     QApplication app(argc, argv);
     QMainWindow window;
     window.setWindowTitle("TAVTERM - host sessions");
@@ -40,12 +42,14 @@ int RunScreenWindow(int argc, char** argv, hostsim::Host& host, sigset_t stopSig
         page->setReadOnly(true);
         page->setFont(fixed);
         page->setLineWrapMode(QPlainTextEdit::NoWrap);
+        page->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        page->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         tabs->addTab(page, QString("Session %1").arg(QChar(letter)));
         pages.emplace_back(letter, page);
     }
     window.setCentralWidget(tabs);
     const QFontMetrics metrics(fixed);
-    window.resize(metrics.horizontalAdvance('M') * (hostsim::kColumns + 4),
+    window.resize(metrics.horizontalAdvance('M') * (hostsim::kColumns + 8),
                   metrics.lineSpacing() * (hostsim::kRows + 5));
 
     QTimer refresh;
@@ -68,6 +72,9 @@ int RunScreenWindow(int argc, char** argv, hostsim::Host& host, sigset_t stopSig
         }
     });
     const int code = app.exec();
+    if (!screenshot.empty()) {
+        window.grab().save(QString::fromStdString(screenshot), "PNG");
+    }
     // The window was closed: wake the watcher so it can end.
     pthread_kill(signalWatcher.native_handle(), SIGTERM);
     signalWatcher.join();
