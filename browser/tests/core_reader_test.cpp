@@ -273,6 +273,13 @@ TEST(Load, StopRequestEndsTheReadBetweenSegments) {
     EXPECT_EQ(w->StopSem.load(), 0);
     EXPECT_EQ(w->AnalysisState.load(), kAnalysisIdle);
     EXPECT_TRUE(w.ui.errors.empty());
+
+    // The load that was waiting then reads its file normally.
+    std::string next = Drive().Write("NEXT.FOR", CrLfLines(ForumLines("NEXT", 5, 1)));
+    LoadOutcome outcome = LoadForumNow(*w, next);
+    EXPECT_EQ(outcome.last, ReadResult::Finished);
+    EXPECT_EQ(w->LineCount, 15);
+    EXPECT_STREQ(w->AppendedAtPrefix, "----- NEXT FORUM appended at");
 }
 
 // --- Fast start
