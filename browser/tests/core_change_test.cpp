@@ -189,6 +189,21 @@ TEST_F(ChangeDetection, PrunedForumReportsThePruningAndTheBackwardSearch) {
     EXPECT_EQ(window->RefStack[0], headerOf(*window, 7));
 }
 
+TEST_F(ChangeDetection, MovedUpWithAModifiedAppendAboveShowsTheModifiedOne) {
+    std::string path = WriteForum(kName, forum(appends(0, 5)));
+    SaveAtAppend(path, 4);
+    // Append 0 is gone and append 2 was modified since; 4 moved up.
+    std::vector<Append> list = {{1}, {2, 2, "09:00:00 on 93/07/20"}, {3}, {4}, {5}, {30}, {31}};
+    WriteForum(kName, forum(list));
+    EXPECT_REOPEN(path, (Expect{std::string(kPositionedAtModified), 2}));
+    EXPECT_TRUE(shown(kPossibleModified));
+    EXPECT_FALSE(shown(kPruned));
+
+    auto window = Reopen(path);
+    ASSERT_EQ(window->RefDepth, 1);
+    EXPECT_EQ(window->RefStack[0], headerOf(*window, 5));
+}
+
 TEST_F(ChangeDetection, FewerLinesThanBeforeStillLocateTheAppend) {
     std::vector<Append> list = appends(0, 6);
     std::string path = WriteForum(kName, forum(list));
