@@ -94,6 +94,20 @@ TEST_F(ReadingPositionTest, AnsweringNoOrNotReadingOneAppendSavesNothing) {
     EXPECT_EQ(ui_.questions.size(), 1u);
 }
 
+TEST_F(ReadingPositionTest, TheQuestionSoundsTheNoteAlarmUnlessBeepingIsOff) {
+    std::string path = WriteForum("CONF\\TEST.FOR", threeAppends());
+    auto window = LoadWhole(path);
+    window->TopLine = 4;
+    SetOneAppendView(*window, true);
+    int before = ui_.noteAlarms;
+    SavePosition(*window); // answered No
+    EXPECT_EQ(ui_.noteAlarms, before + 1);
+    window->settings.Flags |= kFlagNoBeep;
+    SavePosition(*window);
+    EXPECT_EQ(ui_.noteAlarms, before + 1);
+    EXPECT_EQ(ui_.questions.size(), 2u);
+}
+
 TEST_F(ReadingPositionTest, ModifiedLastAppendGivesItsModificationDate) {
     std::vector<std::string> lines = threeAppends();
     lines.insert(lines.begin() + 8, Modified("TEST", "09:15:33 on 94/01/02"));
