@@ -41,6 +41,8 @@ KeyMessage keyMessageOf(const QKeyEvent& event);
 MsgParam keyParam1(const KeyMessage& key);
 MsgParam keyParam2(const KeyMessage& key);
 
+ControlPaint* currentControlPaint = nullptr;
+
 namespace {
 
 constexpr int kDefaultEntryLimit = 32;
@@ -122,6 +124,8 @@ bool routeThroughProcedures(Window control, Msg message, MsgParam mp1, MsgParam 
     return !toToolkit;
 }
 
+MsgResult staticProc(Window window, Msg message, MsgParam mp1, MsgParam mp2);
+
 class ControlFilter : public QObject {
 public:
     explicit ControlFilter(Window control, QObject* parent) : QObject(parent), control_(control) {}
@@ -148,6 +152,9 @@ public:
             const Point p{local.x(), widget->height() - 1 - local.y()};
             return routeThroughProcedures(control_, message, fromPoint(p), 0);
         }
+        case QEvent::Paint:
+            return paintThroughProcedures(*object, static_cast<QWidget*>(watched),
+                                          static_cast<QPaintEvent*>(event));
         case QEvent::FocusIn:
             focusNotify(*object, true);
             return false;
@@ -160,6 +167,25 @@ public:
     }
 
 private:
+    // A static control whose procedure was replaced paints through it: the
+    // procedure may draw with beginPaint, or pass the message on to let the
+    // control draw itself.
+    bool paintThroughProcedures(WindowObject& object, QWidget* widget, QPaintEvent* event) {
+        if (object.kind != Kind::Static || object.proc == staticProc ||
+            widget != object.widget.data())
+            return false;
+        bool toToolkit = false;
+        {
+            QPainter painter(widget);
+            ControlPaint paint{object.handle, &painter, widget->height(), event->rect()};
+            ControlPaint* saved = currentControlPaint;
+            currentControlPaint = &paint;
+            toToolkit = !routeThroughProcedures(object.handle, msg::Paint, 0, 0);
+            currentControlPaint = saved;
+        }
+        return !toToolkit;
+    }
+
     void focusNotify(WindowObject& object, bool gained) {
         int code = 0;
         switch (object.kind) {
@@ -196,7 +222,7 @@ bool isInput(Msg message) {
 // --- Static ---------------------------------------------------------------
 
 MsgResult staticProc(Window window, Msg message, MsgParam, MsgParam) {
-    if (isInput(message))
+    if (isInput(message) || message == msg::Paint)
         return passToToolkit();
     (void)window;
     return 0;
@@ -841,13 +867,18 @@ MsgResult listBoxProc(Window window, Msg message, MsgParam mp1, MsgParam mp2) {
     return handled ? result : 0;
 }
 
-QWidget* makeListBox(WindowObject& object, QWidget* parent) {
-    auto* list = new QListWidget(parent);
-    list->setSelectionMode((object.style & (liststyle::MultipleSel | liststyle::ExtendedSel))
-                               ? QAbstractItemView::MultiSelection
-                               : QAbstractItemView::SingleSelection);
+void applySelectionStyle(const WindowObject& object, QListWidget* list) {
     if (object.style & liststyle::ExtendedSel)
         list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    else if (object.style & liststyle::MultipleSel)
+        list->setSelectionMode(QAbstractItemView::MultiSelection);
+    else
+        list->setSelectionMode(QAbstractItemView::SingleSelection);
+}
+
+QWidget* makeListBox(WindowObject& object, QWidget* parent) {
+    auto* list = new QListWidget(parent);
+    applySelectionStyle(object, list);
     list->setHorizontalScrollBarPolicy(
         (object.style & liststyle::HorzScroll) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     list->setUniformItemSizes(true);
@@ -1320,6 +1351,11 @@ WindowObject* createControl(Window parent, const std::string& className, const s
         widget->setEnabled(false);
     widget->setVisible(windowStyle & style::Visible);
     return &object;
+}
+
+void applyControlStyle(WindowObject& object) {
+    if (auto* list = listOf(object))
+        applySelectionStyle(object, list);
 }
 
 void setControlText(WindowObject& object, const std::string& text) {

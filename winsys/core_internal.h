@@ -25,6 +25,7 @@ class QEventLoop;
 class QMenu;
 class QMenuBar;
 class QAction;
+class QPainter;
 
 namespace winsys::detail {
 
@@ -148,12 +149,24 @@ std::unique_ptr<Painter> makeWidgetPainter(QPainter& painter, int height, const 
                                            const FontSpec& font);
 FontSpec windowFont(const WindowObject& object);
 
+// A control being painted through its procedure chain (beginPaint hands out
+// a painter on it).
+struct ControlPaint {
+    Window control;
+    QPainter* painter;
+    int height;
+    QRect update;
+};
+extern ControlPaint* currentControlPaint;
+
 // Controls (controls.cpp).
 bool isControlClass(const std::string& className);
 WindowObject* createControl(Window parent, const std::string& className, const std::string& text,
                             std::uint32_t windowStyle, int x, int y, int cx, int cy, Window owner,
                             int id);
 void setControlText(WindowObject& object, const std::string& text);
+// Applies style bits that changed after creation.
+void applyControlStyle(WindowObject& object);
 std::string controlText(const WindowObject& object);
 // Static texts with mnemonics lead to the control that follows them.
 void linkMnemonics(Window parent);

@@ -447,6 +447,9 @@ std::unique_ptr<Painter> beginPaint(Window window) {
     WindowObject* object = find(window);
     if (object == nullptr)
         return nullptr;
+    if (currentControlPaint != nullptr && currentControlPaint->control == window)
+        return makeWidgetPainter(*currentControlPaint->painter, currentControlPaint->height,
+                                 currentControlPaint->update, windowFont(*object));
     return painterOnBacking(window, !object->paintRect.isNull());
 }
 

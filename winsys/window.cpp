@@ -1304,6 +1304,25 @@ void enableUpdate(Window window, bool enabled) {
         widget->setUpdatesEnabled(enabled);
 }
 
+std::uint32_t windowStyle(Window window) {
+    WindowObject* object = find(window);
+    return object == nullptr ? 0 : object->style;
+}
+
+bool setWindowStyle(Window window, std::uint32_t mask, std::uint32_t bits) {
+    WindowObject* object = find(window);
+    if (object == nullptr)
+        return false;
+    const std::uint32_t old = object->style;
+    object->style = (old & ~mask) | (bits & mask);
+    if ((old ^ object->style) & style::Disabled)
+        enableWindow(window, !(object->style & style::Disabled));
+    if ((old ^ object->style) & style::Visible)
+        showWindow(window, object->style & style::Visible);
+    applyControlStyle(*object);
+    return true;
+}
+
 bool setWindowPointer(Window window, int index, void* value) {
     return setWindowLong(window, index, reinterpret_cast<std::intptr_t>(value));
 }

@@ -182,6 +182,12 @@ void scrollWindow(Window window, int dx, int dy);
 // Stops (false) or resumes (true) repainting of a window (list filling).
 void enableUpdate(Window window, bool enabled);
 
+// The window's style bits (window style and class style bits together).
+// setWindowStyle changes the bits in mask; a list box takes a change of its
+// selection style at once.
+std::uint32_t windowStyle(Window window);
+bool setWindowStyle(Window window, std::uint32_t mask, std::uint32_t bits);
+
 // Window words: per-window slots for a program's record, set to 0 at creation.
 bool setWindowPointer(Window window, int index, void* value);
 void* windowPointer(Window window, int index);

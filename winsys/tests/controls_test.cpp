@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -393,6 +394,50 @@ TEST(ScrollBars, StepsAreReportedWithoutMovingTheBar) {
     setScrollBar(bar, 11, 0, 100);
     EXPECT_EQ(scrollPosition(bar), 11);
     destroyWindow(owner);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Controls, SelectionStyleCanChangeAfterCreation) {
+    for (const char* name : {"a", "b", "c"})
+        insert(dialog_, kList, name);
+    ASSERT_TRUE(
+        setWindowStyle(item(dialog_, kList), liststyle::MultipleSel, liststyle::MultipleSel));
+    EXPECT_TRUE(windowStyle(item(dialog_, kList)) & liststyle::MultipleSel);
+    sendItem(dialog_, kList, msg::ListSelectItem, 0, 1);
+    sendItem(dialog_, kList, msg::ListSelectItem, 2, 1);
+    EXPECT_EQ(sendItem(dialog_, kList, msg::ListQuerySelection, listindex::First), 0);
+    EXPECT_EQ(sendItem(dialog_, kList, msg::ListQuerySelection, 0), 2);
+}
+
+WindowProc staticClassProc = nullptr;
+int samplePaints = 0;
+MsgResult samplePainter(Window window, Msg message, MsgParam mp1, MsgParam mp2) {
+    if (message == msg::Paint) {
+        ++samplePaints;
+        auto painter = beginPaint(window);
+        painter->fillRect(clientRect(window), colour::Red);
+        return 0;
+    }
+    return callProc(staticClassProc, window, message, mp1, mp2);
+}
+
+// A subclassed static control paints through its new procedure (the font
+// dialog's sample works this way).
+TEST_F(Controls, SubclassedStaticPaintsThroughItsProcedure) {
+    const Window sample =
+        createWindow(dialog_, controlclass::Static, "sample", style::Visible | staticstyle::Text,
+                     150, 20, 60, 30, dialog_, 570);
+    staticClassProc = subclassWindow(sample, samplePainter);
+    samplePaints = 0;
+    const std::string path = ::testing::TempDir() + "/sample.png";
+    ASSERT_TRUE(testdrive::grabToPng(sample, path));
+    EXPECT_GE(samplePaints, 1);
+    QImage image(QString::fromStdString(path));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.pixel(image.width() / 2, image.height() / 2) & 0xFFFFFF, 0xFF0000u);
 }
 
 } // namespace
