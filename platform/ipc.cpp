@@ -216,9 +216,19 @@ struct ObjectHeader {
     std::uint32_t headerSize;
     std::uint64_t dataSize;
     ProcessStamp creator;
-    std::uint8_t reserved[32];
+    std::uint32_t sharedLifetime; // 1: lives while any holder has it open
+    std::uint32_t holderSlots;    // holder table behind the data
+    std::uint8_t reserved[24];
 };
 static_assert(sizeof(ObjectHeader) == 64);
+
+// Holders of a block opened with OpenOrCreate: one slot per process, its
+// `reserved` word counting that process's open handles.
+constexpr std::uint32_t kHolderSlots = 64;
+
+std::size_t HolderTableOffset(std::size_t dataSize) {
+    return sizeof(ObjectHeader) + (dataSize + 15) / 16 * 16;
+}
 
 bool HasPrefix(std::string_view name, std::string_view prefix) {
     if (name.size() <= prefix.size()) {
@@ -294,6 +304,77 @@ Rc MapExisting(int fd, MappedObject& object) {
     return kOk;
 }
 
+ProcessStamp* HoldersOf(const MappedObject& object) {
+    const auto* header = static_cast<const ObjectHeader*>(object.base);
+    return reinterpret_cast<ProcessStamp*>(static_cast<char*>(object.base) +
+                                           HolderTableOffset(header->dataSize));
+}
+
+// Drops holders that died; returns how many live ones remain.  The caller
+// holds the namespace lock exclusively.
+int PruneHolders(const MappedObject& object) {
+    const auto* header = static_cast<const ObjectHeader*>(object.base);
+    if (HolderTableOffset(header->dataSize) + header->holderSlots * sizeof(ProcessStamp) >
+        object.length) {
+        return 0;
+    }
+    ProcessStamp* holders = HoldersOf(object);
+    int live = 0;
+    for (std::uint32_t i = 0; i < header->holderSlots; ++i) {
+        if (holders[i].pid == 0) {
+            continue;
+        }
+        if (IsAlive(holders[i])) {
+            ++live;
+        } else {
+            holders[i] = {};
+        }
+    }
+    return live;
+}
+
+// Counts one more handle of this process; false when the table is full.
+bool AddHolder(const MappedObject& object) {
+    const auto* header = static_cast<const ObjectHeader*>(object.base);
+    ProcessStamp* holders = HoldersOf(object);
+    const ProcessStamp me = StampOfThisProcess();
+    ProcessStamp* empty = nullptr;
+    for (std::uint32_t i = 0; i < header->holderSlots; ++i) {
+        if (holders[i].pid == me.pid && holders[i].startTime == me.startTime) {
+            ++holders[i].reserved;
+            return true;
+        }
+        if (holders[i].pid == 0 && empty == nullptr) {
+            empty = &holders[i];
+        }
+    }
+    if (empty == nullptr) {
+        return false;
+    }
+    *empty = me;
+    empty->reserved = 1;
+    return true;
+}
+
+void DropHolder(const MappedObject& object) {
+    const auto* header = static_cast<const ObjectHeader*>(object.base);
+    ProcessStamp* holders = HoldersOf(object);
+    const ProcessStamp me = StampOfThisProcess();
+    for (std::uint32_t i = 0; i < header->holderSlots; ++i) {
+        if (holders[i].pid == me.pid && holders[i].startTime == me.startTime) {
+            if (--holders[i].reserved == 0) {
+                holders[i] = {};
+            }
+            return;
+        }
+    }
+}
+
+bool ObjectIsLive(const MappedObject& object) {
+    const auto* header = static_cast<const ObjectHeader*>(object.base);
+    return header->sharedLifetime != 0 ? PruneHolders(object) > 0 : IsAlive(header->creator);
+}
+
 // Whether the object under `shmName` was made by a process that is still alive.
 // An unreadable object counts as live, so nothing is removed by mistake.
 bool ExistingObjectIsLive(const std::string& shmName) {
@@ -307,15 +388,15 @@ bool ExistingObjectIsLive(const std::string& shmName) {
     if (rc != kOk) {
         return rc != kInvalidData;
     }
-    const bool live = IsAlive(static_cast<const ObjectHeader*>(object.base)->creator);
+    const bool live = ObjectIsLive(object);
     Unmap(object);
     return live;
 }
 
 // Creates a new object of `dataSize` bytes; the caller holds the namespace
 // lock exclusively.  A leftover of a dead creator is removed first.
-Rc CreateObject(const std::string& shmName, std::size_t dataSize, Rc existsRc,
-                MappedObject& object) {
+Rc CreateObject(const std::string& shmName, std::size_t dataSize, Rc existsRc, MappedObject& object,
+                std::uint32_t holderSlots = 0) {
     int fd = shm_open(shmName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0 && errno == EEXIST) {
         if (ExistingObjectIsLive(shmName)) {
@@ -327,7 +408,9 @@ Rc CreateObject(const std::string& shmName, std::size_t dataSize, Rc existsRc,
     if (fd < 0) {
         return errno == EEXIST ? existsRc : RcFromErrno(errno);
     }
-    const std::size_t length = MappingLength(dataSize);
+    const std::size_t length =
+        holderSlots == 0 ? MappingLength(dataSize)
+                         : HolderTableOffset(dataSize) + holderSlots * sizeof(ProcessStamp);
     if (ftruncate(fd, static_cast<off_t>(length)) != 0) {
         const Rc rc = errno == EFBIG || errno == EINVAL ? kNotEnoughMemory : RcFromErrno(errno);
         close(fd);
@@ -346,6 +429,8 @@ Rc CreateObject(const std::string& shmName, std::size_t dataSize, Rc existsRc,
     header->headerSize = sizeof(ObjectHeader);
     header->dataSize = dataSize;
     header->creator = StampOfThisProcess();
+    header->sharedLifetime = holderSlots != 0 ? 1 : 0;
+    header->holderSlots = holderSlots;
     header->magic = kObjectMagic;
     object.base = base;
     object.length = length;
@@ -364,8 +449,7 @@ Rc OpenObject(const std::string& shmName, Rc missingRc, MappedObject& object) {
 }
 
 // Removes the name, unless someone already replaced the object under it.
-void RemoveName(const std::string& shmName, ino_t inode) {
-    NamespaceLock lock(true);
+void RemoveNameLocked(const std::string& shmName, ino_t inode) {
     const int fd = shm_open(shmName.c_str(), O_RDONLY | O_CLOEXEC, 0);
     if (fd < 0) {
         return;
@@ -376,6 +460,11 @@ void RemoveName(const std::string& shmName, ino_t inode) {
     if (same) {
         shm_unlink(shmName.c_str());
     }
+}
+
+void RemoveName(const std::string& shmName, ino_t inode) {
+    NamespaceLock lock(true);
+    RemoveNameLocked(shmName, inode);
 }
 
 void* DataOf(const MappedObject& object) {
@@ -429,6 +518,7 @@ SharedMemory& SharedMemory::operator=(SharedMemory&& other) noexcept {
         data_ = std::exchange(other.data_, nullptr);
         size_ = std::exchange(other.size_, 0);
         creator_ = std::exchange(other.creator_, false);
+        holder_ = std::exchange(other.holder_, false);
         objectName_ = std::move(other.objectName_);
         other.objectName_.clear();
         inode_ = std::exchange(other.inode_, 0);
@@ -489,9 +579,80 @@ Rc SharedMemory::Open(std::string_view name, SharedMemory& out) {
     return kOk;
 }
 
+Rc SharedMemory::OpenOrCreate(std::string_view name, std::size_t size, SharedMemory& out,
+                              bool* created) {
+    out.Close();
+    if (created != nullptr) {
+        *created = false;
+    }
+    const std::string_view rest = NameBehind(name, kSharedMemoryPrefix);
+    if (rest.empty()) {
+        return kInvalidName;
+    }
+    if (size == 0) {
+        return kInvalidParameter;
+    }
+    const std::string shmName = ShmName("mem", rest);
+    NamespaceLock lock(true);
+    if (!lock.held()) {
+        return kGeneralFailure;
+    }
+    MappedObject object;
+    if (OpenObject(shmName, kFileNotFound, object) == kOk) {
+        const auto* header = static_cast<const ObjectHeader*>(object.base);
+        if (ObjectIsLive(object)) {
+            const bool shared = header->sharedLifetime != 0;
+            if (header->dataSize < size) {
+                Unmap(object);
+                return kInsufficientBuffer;
+            }
+            if (shared && !AddHolder(object)) {
+                Unmap(object);
+                return kNotEnoughMemory;
+            }
+            out.mapping_ = object.base;
+            out.mappingSize_ = object.length;
+            out.data_ = DataOf(object);
+            out.size_ = header->dataSize;
+            out.holder_ = shared;
+            out.objectName_ = shmName;
+            out.inode_ = object.inode;
+            return kOk;
+        }
+        // Left by processes that all ended.
+        Unmap(object);
+        shm_unlink(shmName.c_str());
+    }
+    const Rc rc = CreateObject(shmName, size, kAlreadyExists, object, kHolderSlots);
+    if (rc != kOk) {
+        return rc;
+    }
+    AddHolder(object);
+    out.mapping_ = object.base;
+    out.mappingSize_ = object.length;
+    out.data_ = DataOf(object);
+    out.size_ = size;
+    out.holder_ = true;
+    out.objectName_ = shmName;
+    out.inode_ = object.inode;
+    if (created != nullptr) {
+        *created = true;
+    }
+    return kOk;
+}
+
 void SharedMemory::Close() {
     if (mapping_ == nullptr) {
         return;
+    }
+    if (holder_) {
+        NamespaceLock lock(true);
+        MappedObject object{mapping_, mappingSize_, static_cast<ino_t>(inode_)};
+        DropHolder(object);
+        if (PruneHolders(object) == 0) {
+            RemoveNameLocked(objectName_, static_cast<ino_t>(inode_));
+        }
+        holder_ = false;
     }
     if (creator_) {
         RemoveName(objectName_, static_cast<ino_t>(inode_));

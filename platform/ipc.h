@@ -63,6 +63,13 @@ public:
     static Rc Create(std::string_view name, std::size_t size, SharedMemory& out);
     // Attaches to an existing block.  kFileNotFound when there is none.
     static Rc Open(std::string_view name, SharedMemory& out);
+    // For data that processes share as equals (a library's common data):
+    // attaches to the block, or creates it zero-filled when it does not exist
+    // (`created` tells which).  Such a block lives while any process has it
+    // open, whoever made it; processes that ended are not counted.
+    // kInsufficientBuffer when an existing block is smaller than `size`.
+    static Rc OpenOrCreate(std::string_view name, std::size_t size, SharedMemory& out,
+                           bool* created = nullptr);
 
     void* data() const { return data_; }
     std::size_t size() const { return size_; }
@@ -78,6 +85,7 @@ private:
     void* data_ = nullptr;
     std::size_t size_ = 0;
     bool creator_ = false;
+    bool holder_ = false; // opened with OpenOrCreate
     std::string objectName_;
     std::uint64_t inode_ = 0;
 };

@@ -45,6 +45,28 @@ int ShmWrite(const char* name, const char* text) {
     return 0;
 }
 
+// Joins a common block made by the starter, marks its last byte, holds it
+// until `eventName` is posted, then expects "hello" in it.
+int ShmShareHold(const char* name, const char* eventName) {
+    SharedMemory memory;
+    bool created = true;
+    if (const Rc rc = SharedMemory::OpenOrCreate(name, 64, memory, &created); rc != kOk) {
+        return rc;
+    }
+    if (created) {
+        return 101;
+    }
+    EventSemaphore event;
+    if (const Rc rc = EventSemaphore::Open(eventName, event); rc != kOk) {
+        return rc;
+    }
+    static_cast<volatile char*>(memory.data())[63] = 1;
+    if (const Rc rc = event.Wait(10000); rc != kOk) {
+        return rc;
+    }
+    return std::strcmp(static_cast<const char*>(memory.data()), "hello") == 0 ? 0 : 102;
+}
+
 int SemClear(const char* name, long delayMs) {
     SystemSemaphore semaphore;
     if (const Rc rc = SystemSemaphore::Open(name, semaphore); rc != kOk) {
@@ -206,6 +228,9 @@ int main(int argc, char** argv) {
     auto arg = [&](int i) { return i < argc ? argv[i] : ""; };
     if (command == "shm-write") {
         return ShmWrite(arg(2), arg(3));
+    }
+    if (command == "shm-share-hold") {
+        return ShmShareHold(arg(2), arg(3));
     }
     if (command == "sem-clear") {
         return SemClear(arg(2), std::atol(arg(3)));

@@ -67,6 +67,57 @@ TEST(SharedMemoryTest, CreatorCloseRemovesNameButOpenersKeepTheirView) {
     EXPECT_EQ(SharedMemory::Create("\\SHAREMEM\\GONE", 8, late), kOk);
 }
 
+// A common block lives while any process holds it, whoever created it.
+TEST(SharedMemoryTest, CommonBlockOutlivesItsCreatorWhileOthersHoldIt) {
+    EventSemaphore done;
+    ASSERT_EQ(EventSemaphore::Create("\\SEM32\\COMMONDONE", false, done), kOk);
+    SharedMemory first;
+    bool created = false;
+    ASSERT_EQ(SharedMemory::OpenOrCreate("\\SHAREMEM\\COMMON", 64, first, &created), kOk);
+    EXPECT_TRUE(created);
+    Child child({"shm-share-hold", "\\sharemem\\common", "\\SEM32\\COMMONDONE"});
+    auto* bytes = static_cast<volatile char*>(first.data());
+    const auto start = Clock::now();
+    while (bytes[63] == 0 && MsSince(start) < 5000) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(bytes[63], 1) << "the other process did not join";
+    std::strcpy(static_cast<char*>(first.data()), "hello");
+    first.Close(); // the other process still holds it
+
+    SharedMemory again;
+    ASSERT_EQ(SharedMemory::OpenOrCreate("\\SHAREMEM\\COMMON", 64, again, &created), kOk);
+    EXPECT_FALSE(created);
+    EXPECT_STREQ(static_cast<const char*>(again.data()), "hello");
+    SharedMemory larger;
+    EXPECT_EQ(SharedMemory::OpenOrCreate("\\SHAREMEM\\COMMON", 65, larger), kInsufficientBuffer);
+    SharedMemory plain;
+    EXPECT_EQ(SharedMemory::Create("\\SHAREMEM\\COMMON", 8, plain), kAlreadyExists);
+    done.Post();
+    EXPECT_EQ(child.Wait(), 0);
+
+    // The last holder's close removes it; the next one starts afresh.
+    again.Close();
+    ASSERT_EQ(SharedMemory::OpenOrCreate("\\SHAREMEM\\COMMON", 64, again, &created), kOk);
+    EXPECT_TRUE(created);
+    EXPECT_EQ(static_cast<const char*>(again.data())[0], '\0');
+}
+
+TEST(SharedMemoryTest, CommonBlockCountsEveryHandleOfAProcess) {
+    SharedMemory first;
+    SharedMemory second;
+    ASSERT_EQ(SharedMemory::OpenOrCreate("\\SHAREMEM\\TWOHANDLES", 8, first), kOk);
+    ASSERT_EQ(SharedMemory::OpenOrCreate("\\SHAREMEM\\TWOHANDLES", 8, second), kOk);
+    static_cast<char*>(first.data())[0] = 'k';
+    first.Close();
+    SharedMemory check;
+    ASSERT_EQ(SharedMemory::Open("\\SHAREMEM\\TWOHANDLES", check), kOk);
+    EXPECT_EQ(static_cast<const char*>(check.data())[0], 'k');
+    check.Close();
+    second.Close();
+    EXPECT_EQ(SharedMemory::Open("\\SHAREMEM\\TWOHANDLES", check), kFileNotFound);
+}
+
 TEST(SharedMemoryTest, MoveTransfersOwnership) {
     SharedMemory first;
     ASSERT_EQ(SharedMemory::Create("\\SHAREMEM\\MOVED", 8, first), kOk);
