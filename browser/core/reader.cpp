@@ -184,7 +184,12 @@ ReadResult ReadSegment(BrowserWindowData& d) {
         return ReadResult::ReadAgain;
     }
 
-    // Step 2: a new segment.
+    // Step 2: a new segment.  The part read first that runs out of slots
+    // may still fit when the file is read from its start.
+    const bool inTailPhase = p.TailByte >= 0 && !p.HeadPhase && d.FirstLine != 0;
+    if (inTailPhase && d.CurSeg >= kMaxSegments) {
+        return ReadResult::ReadAgain;
+    }
     if (d.CurSeg < 0 || d.CurSeg >= kMaxSegments) {
         d.FileHandle.reset();
         return ReadResult::OutOfMemory;
@@ -305,7 +310,7 @@ ReadResult ReadSegment(BrowserWindowData& d) {
     if (moreLines && linesWereShown) {
         UiOf(d).ShowStatus(FormatNumbers("Line %6d (of %6d)", d.TopLine + 1, d.LineCount));
     }
-    const bool inTail = p.TailByte >= 0 && !p.HeadPhase && d.FirstLine != 0;
+    const bool inTail = inTailPhase;
     if (inTail) {
         p.TailLastSeg = d.CurSeg;
     }

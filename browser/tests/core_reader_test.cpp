@@ -441,6 +441,35 @@ TEST(FastStart, PositionNearTheEndOfTheSegmentTableStillLoadsTheForum) {
     EXPECT_EQ(w->LineCount, static_cast<int>(lines.size()));
 }
 
+TEST(FastStart, TailThatRunsOutOfSlotsIsReadAgainFromTheStart) {
+    // About 38 segments of text with the top append near the middle: the
+    // slots reserved below it and the tail's own need more than 39 slots,
+    // while the file read from its start fits.
+    std::vector<std::string> lines;
+    int64_t size = 0;
+    for (int i = 0; size < 38LL * kSegmentTextBytes + 26000; ++i) {
+        std::string line = i % 20 == 0 ? testing::Header("MID", i) : std::string(110, 'm');
+        size += static_cast<int64_t>(line.size()) + 2;
+        lines.push_back(line);
+    }
+    FastStartForum forum = WriteForum("MID.FOR", lines);
+    int top = 0;
+    while (forum.offsets[top] < 20LL * kSegmentTextBytes || lines[top].rfind("-----", 0) != 0) {
+        ++top;
+    }
+    ReadingPosition position = PositionAt(forum, top);
+    Window w;
+    OpenForFastStart(*w, forum.path);
+    ASSERT_EQ(FastStart(*w, &position), FastStartResult::Started);
+    w->AnalysisState = kAnalysisBackground;
+    ReadResult last = RunAnalysis(*w);
+    EXPECT_EQ(last, ReadResult::ReadAgain);
+    ASSERT_EQ(OnAnalysed(*w, last), AnalysedOutcome::ReadAgain);
+    EXPECT_EQ(RunAnalysis(*w), ReadResult::Finished);
+    ExpectWholeAndInFileOrder(*w, forum);
+    EXPECT_TRUE(w.ui.errors.empty());
+}
+
 TEST(FastStart, PartReadFirstThatDoesNotJoinTheHeadIsReadAgainWhole) {
     // The stored line number is too high for the stored byte offset (lines
     // were removed above it): the head reaches the offset with fewer lines.
