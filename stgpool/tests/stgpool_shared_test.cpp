@@ -7,21 +7,19 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <spawn.h>
-#include <string>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "platform/dosfs.h"
+#include "platform/process.h"
 
-extern char** environ;
+#include <cstdio>
+#include <string>
 
 namespace {
 
+// The second process, built beside this test program.
 std::string ChildProgram() {
-    char path[4096];
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    std::string self(path, length > 0 ? static_cast<std::size_t>(length) : 0);
-    return self.substr(0, self.rfind('/') + 1) + "stgpool_child";
+    std::string dosPath;
+    platform::DosPathFromHost(platform::ProgramDirectory() + "/stgpool_child", dosPath);
+    return dosPath;
 }
 
 TEST(SharedSpaceTest, TwoProcessesWithManyThreadsAllocateAndFreeWithoutCorruption) {
@@ -32,25 +30,17 @@ TEST(SharedSpaceTest, TwoProcessesWithManyThreadsAllocateAndFreeWithoutCorruptio
 
     char spaceText[16];
     std::snprintf(spaceText, sizeof spaceText, "0x%08x", space);
-    const std::string program = ChildProgram();
-    std::string threads = std::to_string(kThreads);
-    std::string rounds = std::to_string(kRounds);
-    std::string seed = "7";
-    char* argv[] = {const_cast<char*>(program.c_str()),
-                    spaceText,
-                    threads.data(),
-                    rounds.data(),
-                    seed.data(),
-                    nullptr};
-    pid_t child = -1;
-    ASSERT_EQ(posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, environ), 0);
+    platform::ChildProcess child;
+    ASSERT_EQ(platform::StartProgram(
+                  {}, ChildProgram(),
+                  {spaceText, std::to_string(kThreads), std::to_string(kRounds), "7"}, &child),
+              platform::kOk);
 
     const int ours = stgpool_test::RunWorkers(space, kThreads, kRounds, 3);
-    int status = 0;
-    waitpid(child, &status, 0);
+    int exitCode = -1;
+    ASSERT_EQ(child.wait(30000, exitCode), platform::kOk);
     EXPECT_EQ(ours, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(exitCode, 0);
 
     // Every block is back: the ring is sound, ascending and unmerged only
     // across segments, and only segments with free space remain.
