@@ -459,6 +459,46 @@ void setFrameMinimumSize(Window frame, Size size) {
     object->widget->setMinimumSize(size.cx, size.cy);
 }
 
+bool removeSystemCommand(Window window, int systemCommand) {
+    QWidget* widget = widgetOf(window);
+    if (widget == nullptr || !widget->isWindow())
+        return false;
+    Qt::WindowFlags flags = widget->windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                            Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                            Qt::WindowCloseButtonHint;
+    if (widget->property("winsysNoMinimize").toBool())
+        flags &= ~Qt::WindowMinimizeButtonHint;
+    if (widget->property("winsysNoMaximize").toBool())
+        flags &= ~Qt::WindowMaximizeButtonHint;
+    if (widget->property("winsysNoClose").toBool())
+        flags &= ~Qt::WindowCloseButtonHint;
+    switch (systemCommand) {
+    case syscmd::Minimize:
+        flags &= ~Qt::WindowMinimizeButtonHint;
+        widget->setProperty("winsysNoMinimize", true);
+        break;
+    case syscmd::Maximize:
+        flags &= ~Qt::WindowMaximizeButtonHint;
+        widget->setProperty("winsysNoMaximize", true);
+        break;
+    case syscmd::Close:
+        flags &= ~Qt::WindowCloseButtonHint;
+        widget->setProperty("winsysNoClose", true);
+        break;
+    case syscmd::Size:
+        widget->setFixedSize(widget->size());
+        return true;
+    default:
+        return false;
+    }
+    // Changing the flags hides a shown window; show it again.
+    const bool shown = widget->isVisible();
+    widget->setWindowFlags(flags);
+    if (shown)
+        widget->show();
+    return true;
+}
+
 // --- Menus ------------------------------------------------------------------------
 
 Window frameMenu(Window frame) {

@@ -65,6 +65,12 @@ void updateFrame(Window frame);
 // Smallest size the frame can be sized to.
 void setFrameMinimumSize(Window frame, Size size);
 
+// Takes a system command away from a top-level window (frame or dialog):
+// syscmd::Minimize, Maximize and Close remove the title-bar button the
+// desktop shows for it, syscmd::Size fixes the window's size.  The command
+// sent to the window still works.  False for no such window or command.
+bool removeSystemCommand(Window window, int systemCommand);
+
 // --- Menus ----------------------------------------------------------------
 // The menu is the frame's frameid::Menu control; items are found by id at
 // any depth.

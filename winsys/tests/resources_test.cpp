@@ -205,3 +205,22 @@ TEST(Frames, SystemCommandsChangeTheFramesState) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Frames, SystemCommandsCanBeTakenAway) {
+    ASSERT_TRUE(initialise());
+    const FrameWindows windows =
+        createStandardFrame(kDesktopWindow, style::Visible, frameflag::TitleBar | frameflag::MinMax,
+                            "", "f", 0, nullptr, 1);
+    ASSERT_TRUE(removeSystemCommand(windows.frame, syscmd::Minimize));
+    EXPECT_TRUE(isVisible(windows.frame));
+    const Rect before = windowRect(windows.frame);
+    ASSERT_TRUE(removeSystemCommand(windows.frame, syscmd::Size));
+    EXPECT_FALSE(removeSystemCommand(windows.frame, 12345));
+    sizeWindow(windows.frame, before.width() + 50, before.height());
+    EXPECT_EQ(windowRect(windows.frame).width(), before.width());
+    destroyWindow(windows.frame);
+}
+
+} // namespace
