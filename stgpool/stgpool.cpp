@@ -591,8 +591,7 @@ uint32_t STMALLOCATESTORAGE(uint32_t hSpace, uint32_t ulSize) {
     SegmentHeader* segment = At<SegmentHeader>(SegmentHeaderAddress(platform::HandleOf(block)));
     segment->ulUseCount += 1;
     segment->liveBlocks += 1;
-    // 8. Zero-filled by words (a block is a whole number of them), with its
-    // length in front.
+    // 8. Zero-filled, with its length in front.
     auto* words = At<std::uint32_t>(block);
     std::memset(words, 0, need);
     words[0] = need;
