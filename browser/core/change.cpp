@@ -26,6 +26,8 @@ constexpr int kCallerChoseTopLine = -1; // PositionedTopLine after a failed posi
 // fast start), messages are held back and every result that a search of the
 // unread part could change marks the positioning as uncertain.
 struct Positioning {
+    explicit Positioning(BrowserWindowData& shownWindow) : window(shownWindow) {}
+
     BrowserWindowData& window;
     bool partial = false;
     bool uncertain = false;
@@ -106,12 +108,10 @@ int chooseStart(Positioning& context, const ReadingPosition& record, int a, bool
     return a;
 }
 
-int findModified(Positioning& context, const ReadingPosition& record, int b) {
-    const BrowserWindowData& window = context.window;
+int findModified(const BrowserWindowData& window, const ReadingPosition& record, int b) {
     for (int from = b - 1;;) {
         int hit = find(window, window.ModifiedAtPrefix, true, from);
         if (hit < 0) {
-            context.missed();
             return -1;
         }
         std::string stamp =
@@ -128,12 +128,13 @@ int positionAtMoved(Positioning& context, const ReadingPosition& record, int fou
     BrowserWindowData& window = context.window;
     int rest = chooseStart(context, record, found, true);
     context.show(inserted ? kPossibleInserted : kPossibleModified);
-    int modified = findModified(context, record, found);
+    int modified = findModified(window, record, found);
     if (modified != -1) {
         context.show(kPositionedAtModified);
         PushReturn(window, rest);
         return modified;
     }
+    context.missed();
     if (inserted) {
         context.show(kInsertedNotFound);
         return rest;
@@ -209,7 +210,7 @@ int PositionAtLastViewed(BrowserWindowData& window) {
     if (!window.pReadPos) {
         return 0;
     }
-    Positioning context{window};
+    Positioning context(window);
     context.partial = window.AnalysisState != kAnalysisIdle;
     if (window.RepositionPending) {
         // What a positioning on part of the forum pushed goes again.
@@ -258,18 +259,17 @@ int CompleteDeferredPositioning(BrowserWindowData& window) {
 }
 
 int LocateLastViewed(BrowserWindowData& window, const ReadingPosition& record) {
-    Positioning context{window};
+    Positioning context(window);
     return locateLastViewed(context, record);
 }
 
 int ChooseStart(BrowserWindowData& window, const ReadingPosition& record, int a, bool quiet) {
-    Positioning context{window};
+    Positioning context(window);
     return chooseStart(context, record, a, quiet);
 }
 
 int FindModified(const BrowserWindowData& window, const ReadingPosition& record, int b) {
-    Positioning context{const_cast<BrowserWindowData&>(window)};
-    return findModified(context, record, b);
+    return findModified(window, record, b);
 }
 
 } // namespace browser

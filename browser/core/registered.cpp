@@ -134,7 +134,7 @@ void forumAndConference(std::string_view name, std::string& forum, std::string& 
 
 std::string dateColumn(const char* stamp, uint32_t size) {
     if (size == 0 || std::strlen(stamp) < 6) {
-        return "??/??/??";
+        return "?\?/?\?/?\?"; // a file that cannot be examined
     }
     char yearTens =
         stamp[0] >= '2' ? static_cast<char>(stamp[0] - 2) : static_cast<char>(stamp[0] + 8);

@@ -25,8 +25,10 @@ std::string dateOf(int i) {
 
 // Append i: header, subject, body lines.
 struct Append {
+    Append(int append, int body = 2, std::string modified = {})
+        : id(append), bodyLines(body), modifiedDate(std::move(modified)) {}
     int id;
-    int bodyLines = 2;
+    int bodyLines;
     std::string modifiedDate; // a modification line when not empty
 };
 

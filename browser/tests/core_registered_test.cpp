@@ -129,8 +129,8 @@ TEST_F(RegisteredList, MissingFilesAndOddNames) {
     RegisteredListing listing = List();
     std::vector<std::string> expected = {
         "---------- Updated Since Last Viewed",
-        ">                           ??/??/??     0k    0k",
-        "> LOST           GONE       ??/??/??     0k    0k",
+        ">                           ?\?/?\?/?\?     0k    0k",
+        "> LOST           GONE       ?\?/?\?/?\?     0k    0k",
     };
     EXPECT_EQ(Texts(listing), expected);
 }
