@@ -288,7 +288,8 @@ struct Host::State {
         const char letter = s.spec.letter;
         Later(config.konfexMs, [this, forum, bytes, modificationWords, upload, letter] {
             const bool posted =
-                fora.Post(forum, HostDisk::Records(bytes), modificationWords, std::time(nullptr));
+                fora.Post(forum, HostDisk::Records(bytes), modificationWords, std::time(nullptr),
+                          config.userId + " at " + config.nodeName);
             disk.Erase(upload);
             PrintOn(letter, posted ? "KONFEX complete. Append added to forum " + forum.name + "."
                                    : "KONFEX: forum " + forum.name + " could not be written.");

@@ -110,24 +110,42 @@ HostFora::HostFora(std::string directory) : directory_(std::move(directory)) {
     std::filesystem::create_directories(directory_, ec);
 }
 
+// Fora lie in the fora directory itself or in its conference
+// sub-directories (one level); a forum name belongs to the first file that
+// carries it, in directory order.
 std::vector<ForumFile> HostFora::List() const {
     std::vector<ForumFile> fora;
+    std::vector<std::filesystem::path> directories{directory_};
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(directory_, ec)) {
-        if (!entry.is_regular_file(ec)) {
-            continue;
+        if (entry.is_directory(ec)) {
+            directories.push_back(entry.path());
         }
-        const std::string stem = Upper(entry.path().stem().string());
-        std::string extension = Upper(entry.path().extension().string());
-        if (!extension.empty()) {
-            extension.erase(0, 1);
+    }
+    std::sort(directories.begin() + 1, directories.end());
+    for (const auto& directory : directories) {
+        std::vector<std::filesystem::path> files;
+        for (const auto& entry : std::filesystem::directory_iterator(directory, ec)) {
+            if (entry.is_regular_file(ec)) {
+                files.push_back(entry.path());
+            }
         }
-        if (!ValidHostName(stem)) {
-            continue;
-        }
-        for (const auto& t : kTypes) {
-            if (extension == t.extension) {
-                fora.push_back({entry.path().string(), stem, t.typeWord});
+        std::sort(files.begin(), files.end());
+        for (const auto& file : files) {
+            const std::string stem = Upper(file.stem().string());
+            std::string extension = Upper(file.extension().string());
+            if (!extension.empty()) {
+                extension.erase(0, 1);
+            }
+            const bool taken = std::any_of(fora.begin(), fora.end(),
+                                           [&](const ForumFile& f) { return f.name == stem; });
+            if (!ValidHostName(stem) || taken) {
+                continue;
+            }
+            for (const auto& t : kTypes) {
+                if (extension == t.extension) {
+                    fora.push_back({file.string(), stem, t.typeWord});
+                }
             }
         }
     }
@@ -181,7 +199,8 @@ std::string HostFora::TimeAndDate(std::time_t when) {
 }
 
 bool HostFora::Post(const ForumFile& forum, const std::vector<std::string>& body,
-                    std::string_view modificationWords, std::time_t now) const {
+                    std::string_view modificationWords, std::time_t now,
+                    std::string_view poster) const {
     std::string existing;
     ReadAll(forum.path, existing);
     const std::string lineEnd = existing.find("\r\n") != std::string::npos ? "\r\n" : "\n";
@@ -203,7 +222,9 @@ bool HostFora::Post(const ForumFile& forum, const std::vector<std::string>& body
     if (!existing.empty() && existing.back() != '\n' && existing.back() != '\r') {
         text += lineEnd; // the last line of the forum was not ended
     }
-    text += std::string(kHeaderStart) + namePart + "appended at " + appendedAt + " GMT" + lineEnd;
+    const std::string from = poster.empty() ? "" : "   from " + std::string(poster);
+    text += std::string(kHeaderStart) + namePart + "appended at " + appendedAt + " GMT" + from +
+            lineEnd;
     if (modified) {
         text += "..... " + namePart + "modified at " + TimeAndDate(now) + " GMT" + lineEnd;
     }

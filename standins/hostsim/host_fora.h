@@ -37,8 +37,10 @@ public:
 
     // Appends `body` as a new append; `modificationWords` ("12:34:56 on
     // 92/09/15 MODIFY") make it the modified copy of the append of that time.
+    // `poster` ("USER1 at QZHOST") follows the time in the header line.
     bool Post(const ForumFile& forum, const std::vector<std::string>& body,
-              std::string_view modificationWords, std::time_t now) const;
+              std::string_view modificationWords, std::time_t now,
+              std::string_view poster = {}) const;
 
     // What the holder of `forumLine` lacks: the appends after the size that
     // line records, or the whole forum when the status column asks for it

@@ -35,6 +35,8 @@ struct HostConfig {
     std::string diskDirectory;         // host disk: files "FN.FT.M"
     std::string foraDirectory;         // host fora: NAME.EXT forum files
     bool deltaNameOnScreen = true;     // RQTGETDL names its delta on the screen
+    std::string userId = "TVUSER";     // the user logged on in every session
+    std::string nodeName = "QZHOST";   // the host's node, named in header lines
     int konfexMs = 200;                // time KONFEX takes to post an append
     int listMs = 200;                  // time RQTLSTUP takes
     int deltaMs = 200;                 // time RQTGETDL takes

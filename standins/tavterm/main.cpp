@@ -7,7 +7,7 @@
 //           [--delta-file] [--tool-ms N] [--transfer-ms N]
 //           [--busy-keys N] [--busy-rc 4|5] [--session-in-use N]
 //           [--connect-rc 0|4] [--never-complete] [--status-text TEXT]
-//           [--screenshot FILE.png]
+//           [--user ID] [--node NAME] [--screenshot FILE.png]
 
 #include "standins/tavterm/screen_window.h"
 #include "standins/tavterm/servers.h"
@@ -32,12 +32,12 @@ std::string DataHome() {
 }
 
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: tavterm [--headless] [--session L:QZ|QUARNET|DIALQRN|OTHER]...\n"
-                 "               [--disk DIR] [--fora DIR] [--delta-file]\n"
-                 "               [--tool-ms N] [--transfer-ms N]\n"
-                 "               [--busy-keys N] [--busy-rc 4|5] [--session-in-use N]\n"
-                 "               [--connect-rc 0|4] [--never-complete] [--status-text T]\n");
+    std::fprintf(stderr, "usage: tavterm [--headless] [--session L:QZ|QUARNET|DIALQRN|OTHER]...\n"
+                         "               [--disk DIR] [--fora DIR] [--delta-file]\n"
+                         "               [--tool-ms N] [--transfer-ms N]\n"
+                         "               [--busy-keys N] [--busy-rc 4|5] [--session-in-use N]\n"
+                         "               [--connect-rc 0|4] [--never-complete] [--status-text T]\n"
+                         "               [--user ID] [--node NAME] [--screenshot FILE.png]\n");
     return 2;
 }
 
@@ -96,6 +96,10 @@ int main(int argc, char** argv) {
             faults.sessionInUse = number;
         } else if (arg == "--connect-rc" && hasValue && Number(argv[++i], number)) {
             faults.connectRc = static_cast<std::int16_t>(number);
+        } else if (arg == "--user" && hasValue) {
+            config.userId = argv[++i];
+        } else if (arg == "--node" && hasValue) {
+            config.nodeName = argv[++i];
         } else if (arg == "--screenshot" && hasValue) {
             screenshot = argv[++i];
         } else if (arg == "--never-complete") {

@@ -196,14 +196,16 @@ TEST_F(HostTest, KonfexAppendsTheUploadedFileWithAHeaderLine) {
     ASSERT_EQ(forum.substr(0, std::strlen(kForumText)), kForumText);
     const std::string added = forum.substr(std::strlen(kForumText));
     EXPECT_EQ(added.substr(0, 32), "----- MYNOTES FORUM appended at ");
-    EXPECT_EQ(added.substr(52, 5), " GMT\n");
-    EXPECT_EQ(added.substr(57), "Subject: second\nWorld\n");
+    EXPECT_EQ(added.substr(52, 29), " GMT   from TVUSER at QZHOST\n");
+    EXPECT_EQ(added.substr(81), "Subject: second\nWorld\n");
     EXPECT_FALSE(fs::exists(root / "disk" / "MYNOTES.APPEND.A")); // the upload is used up
 
     Post(c, root, "Changed\r\n", "10:11:12 on 26/12/01 MODIFY");
     const std::string after = ReadText(root / "fora" / "MYNOTES.FOR").substr(forum.size());
-    EXPECT_EQ(after.substr(0, 57), "----- MYNOTES FORUM appended at 10:11:12 on 26/12/01 GMT\n");
-    EXPECT_EQ(after.substr(57, 32), "..... MYNOTES FORUM modified at ");
+    EXPECT_EQ(after.substr(0, 81),
+              "----- MYNOTES FORUM appended at 10:11:12 on 26/12/01 GMT   from "
+              "TVUSER at QZHOST\n");
+    EXPECT_EQ(after.substr(81, 32), "..... MYNOTES FORUM modified at ");
     EXPECT_EQ(after.substr(after.size() - 8), "Changed\n");
 }
 
@@ -235,7 +237,21 @@ TEST_F(HostTest, ListUpdatesWritesOneStateLinePerForumInNameOrder) {
     ASSERT_TRUE(c.WaitFor("RQTLSTUP complete."));
     const std::string again = ReadText(root / "disk" / "LASTAPPD.NOW.A").substr(44);
     EXPECT_NE(again.substr(17, 8), "26/12/01"); // word 3: date of the last append
-    EXPECT_EQ(again.substr(35, 8), "00000140"); // word 5: the forum's size
+    EXPECT_EQ(again.substr(35, 8), "00000164"); // word 5: the forum's size
+}
+
+TEST_F(HostTest, ForaInConferenceDirectoriesAreListedOnceByName) {
+    WriteText(root / "fora" / "PCTOOLS" / "BIGTALK.FOR", "");
+    WriteText(root / "fora" / "PCTOOLS" / "MYNOTES.PRO", ""); // the name is taken already
+    Host host(Config());
+    Client c{host};
+    c.Connect('A');
+    c.Keys("RQTLSTUP USER1 A@E");
+    ASSERT_TRUE(c.WaitFor("RQTLSTUP complete."));
+    const std::string list = ReadText(root / "disk" / "LASTAPPD.NOW.A");
+    ASSERT_EQ(list.size(), 3 * 44u);
+    EXPECT_EQ(list.substr(44, 17), "BIGTALK  FORUM   ");
+    EXPECT_EQ(list.substr(88, 17), "MYNOTES  FORUM   ");
 }
 
 TEST_F(HostTest, GetDeltaSendsNewAppendsOrTheWholeForum) {
