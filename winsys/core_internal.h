@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QRect>
+#include <QRegion>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -72,7 +73,8 @@ struct WindowObject {
     // can draw at any time and the picture survives partial repaints.
     QImage backing;
     Painter* activePaint = nullptr;
-    QRect paintRect;
+    QRect paintRect; // the area being painted, during msg::Paint
+    QRegion invalid; // what the program must paint before the next showing
 
     // Frames.
     Window client = kNoWindow;

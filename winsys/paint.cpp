@@ -187,88 +187,103 @@ protected:
     FontSpec font_;
 };
 
-// Draws on a window's kept picture; the window shows it when done.
-class ImagePainter : public QtPainter {
-public:
-    ImagePainter(std::unique_ptr<QPainter> owned, QImage& image, const QRect& clip,
-                 const FontSpec& font)
-        : QtPainter(owned.get(), image.height(), clip, font), owned_(std::move(owned)) {}
-
-private:
-    std::unique_ptr<QPainter> owned_;
-};
-
-class WindowImagePainter : public Painter {
-public:
-    WindowImagePainter(Window window, std::unique_ptr<Painter> inner, bool inPaint)
-        : window_(window), inner_(std::move(inner)), inPaint_(inPaint) {}
-    ~WindowImagePainter() override {
-        inner_.reset();
-        if (!inPaint_)
-            if (QWidget* widget = widgetOf(window_))
-                widget->update();
+void ensureBacking(WindowObject& object) {
+    const QSize size = object.widget->size().expandedTo(QSize(1, 1));
+    if (object.backing.size() == size)
+        return;
+    QImage resized(size, QImage::Format_RGB32);
+    resized.fill(toQtColour(colour::Window));
+    if (!object.backing.isNull()) {
+        QPainter copy(&resized);
+        copy.drawImage(0, resized.height() - object.backing.height(), object.backing);
     }
-    void setFont(const FontSpec& font) override { inner_->setFont(font); }
-    const FontSpec& font() const override { return inner_->font(); }
-    FontMetrics metrics() const override { return inner_->metrics(); }
-    int textWidth(const std::string& text) const override { return inner_->textWidth(text); }
+    object.backing = resized;
+}
+
+// Draws on a window's kept picture.  Every call opens the picture anew, so a
+// painter may be kept for the window's lifetime (across resizes and paints);
+// outside paint the window shows what was drawn at once.
+class BackingPainter : public Painter {
+public:
+    BackingPainter(Window window, const FontSpec& font, bool inPaint, const QRect& clip)
+        : window_(window), font_(font), inPaint_(inPaint), clip_(clip) {}
+
+    void setFont(const FontSpec& font) override { font_ = font; }
+    const FontSpec& font() const override { return font_; }
+    FontMetrics metrics() const override { return fontMetrics(font_); }
+    int textWidth(const std::string& text) const override {
+        return QFontMetrics(toQtFont(font_)).horizontalAdvance(toQt(text));
+    }
     void fillRect(const Rect& rect, int colourIndex) override {
-        inner_->fillRect(rect, colourIndex);
+        draw([&](Painter& p) { p.fillRect(rect, colourIndex); });
     }
     void drawText(int x, int y, const std::string& text, int fg, int bg) override {
-        inner_->drawText(x, y, text, fg, bg);
+        draw([&](Painter& p) { p.drawText(x, y, text, fg, bg); });
     }
     void drawTextClipped(const Rect& clip, int x, int y, const std::string& text, int fg,
                          int bg) override {
-        inner_->drawTextClipped(clip, x, y, text, fg, bg);
+        draw([&](Painter& p) { p.drawTextClipped(clip, x, y, text, fg, bg); });
     }
-    void invertRect(const Rect& rect) override { inner_->invertRect(rect); }
+    void invertRect(const Rect& rect) override {
+        draw([&](Painter& p) { p.invertRect(rect); });
+    }
     void drawFrame(const Rect& rect, int colourIndex) override {
-        inner_->drawFrame(rect, colourIndex);
+        draw([&](Painter& p) { p.drawFrame(rect, colourIndex); });
     }
     void drawLine(Point from, Point to, int colourIndex) override {
-        inner_->drawLine(from, to, colourIndex);
+        draw([&](Painter& p) { p.drawLine(from, to, colourIndex); });
     }
-    void drawBitmap(Bitmap bitmap, int x, int y) override { inner_->drawBitmap(bitmap, x, y); }
+    void drawBitmap(Bitmap bitmap, int x, int y) override {
+        draw([&](Painter& p) { p.drawBitmap(bitmap, x, y); });
+    }
     void drawBitmapStretched(Bitmap bitmap, const Rect& target) override {
-        inner_->drawBitmapStretched(bitmap, target);
+        draw([&](Painter& p) { p.drawBitmapStretched(bitmap, target); });
     }
     void drawBitmapPart(Bitmap bitmap, const Rect& source, int x, int y) override {
-        inner_->drawBitmapPart(bitmap, source, x, y);
+        draw([&](Painter& p) { p.drawBitmapPart(bitmap, source, x, y); });
     }
     void drawPointer(std::uint32_t pointer, int x, int y) override {
-        inner_->drawPointer(pointer, x, y);
+        draw([&](Painter& p) { p.drawPointer(pointer, x, y); });
     }
-    Rect updateRect() const override { return inner_->updateRect(); }
+    Rect updateRect() const override {
+        WindowObject* object = find(window_);
+        if (object == nullptr || object->widget.isNull())
+            return Rect{};
+        const int height = object->widget->height();
+        const QRect area = inPaint_ && !clip_.isNull() ? clip_ : object->widget->rect();
+        return fromQtRect(area, height);
+    }
 
 private:
+    template <typename Operation> void draw(Operation operation) {
+        WindowObject* object = find(window_);
+        if (object == nullptr || object->widget.isNull())
+            return;
+        ensureBacking(*object);
+        QPainter painter(&object->backing);
+        const bool clipped = inPaint_ && !clip_.isNull();
+        if (clipped)
+            painter.setClipRect(clip_);
+        QtPainter inner(&painter, object->backing.height(),
+                        clipped ? clip_ : object->backing.rect(), font_);
+        operation(inner);
+        painter.end();
+        if (!inPaint_)
+            object->widget->update();
+    }
+
     Window window_;
-    std::unique_ptr<Painter> inner_;
+    FontSpec font_;
     bool inPaint_;
+    QRect clip_;
 };
 
 std::unique_ptr<Painter> painterOnBacking(Window window, bool inPaint) {
     WindowObject* object = find(window);
     if (object == nullptr || object->widget.isNull())
         return nullptr;
-    QWidget* widget = object->widget;
-    const QSize size = widget->size().expandedTo(QSize(1, 1));
-    if (object->backing.size() != size) {
-        QImage resized(size, QImage::Format_RGB32);
-        resized.fill(toQtColour(colour::Window));
-        if (!object->backing.isNull()) {
-            QPainter copy(&resized);
-            copy.drawImage(0, resized.height() - object->backing.height(), object->backing);
-        }
-        object->backing = resized;
-    }
-    const QRect clip =
-        inPaint && !object->paintRect.isNull() ? object->paintRect : object->backing.rect();
-    auto painter = std::make_unique<QPainter>(&object->backing);
-    painter->setClipRect(clip);
-    auto inner = std::make_unique<ImagePainter>(std::move(painter), object->backing, clip,
-                                                windowFont(*object));
-    return std::make_unique<WindowImagePainter>(window, std::move(inner), inPaint);
+    return std::make_unique<BackingPainter>(window, windowFont(*object), inPaint,
+                                            inPaint ? object->paintRect : QRect());
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QScreen>
 #include <QThread>
 
@@ -383,6 +384,8 @@ public:
     }
 
 protected:
+    // The kept picture is shown as it is; only what was invalidated (or is
+    // new after a resize) is painted by the program first.
     void paintEvent(QPaintEvent* event) override {
         WindowObject* object = detail::find(handle_);
         if (object == nullptr)
@@ -396,23 +399,24 @@ protected:
                 copy.drawImage(0, resized.height() - object->backing.height(), object->backing);
             }
             object->backing = resized;
+            object->invalid = QRegion(rect());
         }
-        object->paintRect = event->rect();
-        if (object->kind == Kind::Generic) {
+        if (!object->invalid.isEmpty()) {
+            object->paintRect = object->invalid.boundingRect() & rect();
+            object->invalid = QRegion();
             dispatch(handle_, msg::Paint, 0, 0);
-        } else {
-            // Frames, dialogs and title rows draw their own background.
-            dispatch(handle_, msg::Paint, 0, 0);
+            object = detail::find(handle_);
+            if (object == nullptr)
+                return;
+            object->paintRect = QRect();
         }
-        object = detail::find(handle_);
-        if (object == nullptr)
-            return;
-        object->paintRect = QRect();
         QPainter painter(this);
         painter.drawImage(event->rect(), object->backing, event->rect());
     }
 
     void resizeEvent(QResizeEvent* event) override {
+        if (WindowObject* object = detail::find(handle_))
+            object->invalid = QRegion(rect());
         const QSize old = event->oldSize().isValid() ? event->oldSize() : QSize(0, 0);
         dispatch(handle_, msg::Size, makeParam(old.width(), old.height()),
                  makeParam(width(), height()));
@@ -451,6 +455,8 @@ protected:
     }
 
     void showEvent(QShowEvent* event) override {
+        if (WindowObject* object = detail::find(handle_))
+            object->invalid = QRegion(rect());
         QWidget::showEvent(event);
         if (isWindow())
             considerScreenshot(handle_);
@@ -1259,10 +1265,11 @@ void invalidate(Window window, const Rect* rect) {
     WindowObject* object = find(window);
     if (object == nullptr || object->widget.isNull())
         return;
-    if (rect == nullptr)
-        object->widget->update();
-    else
-        object->widget->update(toQtRect(*rect, object->widget->height()));
+    const QRect area = rect == nullptr
+                           ? object->widget->rect()
+                           : toQtRect(*rect, object->widget->height()) & object->widget->rect();
+    object->invalid += area;
+    object->widget->update(area);
 }
 
 void updateWindow(Window window) {
@@ -1276,26 +1283,31 @@ void scrollWindow(Window window, int dx, int dy) {
     if (object == nullptr || object->widget.isNull())
         return;
     QWidget* widget = object->widget;
-    if (!object->backing.isNull()) {
-        // Move the kept picture; the uncovered strip is painted again.
-        QImage moved = object->backing.copy();
-        moved.fill(toQtColour(colour::Window));
-        QPainter painter(&moved);
-        painter.drawImage(dx, -dy, object->backing);
-        painter.end();
-        object->backing = moved;
-    }
     const int width = widget->width();
     const int height = widget->height();
+    if (object->backing.isNull() || std::abs(dx) >= width || std::abs(dy) >= height) {
+        invalidate(window);
+        return;
+    }
+    // Move the kept picture (y grows upwards for the program).
+    QImage moved = object->backing.copy();
+    {
+        QPainter painter(&moved);
+        painter.drawImage(dx, -dy, object->backing);
+    }
+    object->backing = moved;
+    // Only the uncovered strips are painted again.
+    QRegion uncovered;
     if (dy > 0)
-        widget->update(QRect(0, height - dy, width, dy));
+        uncovered += QRect(0, height - dy, width, dy);
     else if (dy < 0)
-        widget->update(QRect(0, 0, width, -dy));
+        uncovered += QRect(0, 0, width, -dy);
     if (dx > 0)
-        widget->update(QRect(0, 0, dx, height));
+        uncovered += QRect(0, 0, dx, height);
     else if (dx < 0)
-        widget->update(QRect(width + dx, 0, -dx, height));
-    widget->update(); // the moved part shows the new picture
+        uncovered += QRect(width + dx, 0, -dx, height);
+    object->invalid += uncovered;
+    widget->update();
 }
 
 void enableUpdate(Window window, bool enabled) {

@@ -1,0 +1,127 @@
+// Painting: the kept picture, painters held across messages, inverting,
+// scrolling that repaints only the uncovered strip.
+#include "winsys/paint.h"
+#include "winsys/testing.h"
+#include "winsys/window.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace winsys;
+
+namespace {
+
+std::vector<Rect> painted;
+int paintColour = colour::White;
+
+MsgResult paintingProc(Window window, Msg message, MsgParam mp1, MsgParam mp2) {
+    if (message == msg::Paint) {
+        auto painter = beginPaint(window);
+        painted.push_back(painter->updateRect());
+        painter->fillRect(painter->updateRect(), paintColour);
+        return 0;
+    }
+    return defaultWindowProc(window, message, mp1, mp2);
+}
+
+QImage grab(Window window) {
+    const std::string path = ::testing::TempDir() + "/pixel.png";
+    if (!testdrive::grabToPng(window, path))
+        return QImage();
+    return QImage(QString::fromStdString(path));
+}
+
+// The colour of a pixel in the window's coordinates (origin lower left).
+std::uint32_t pixelOf(const QImage& image, int x, int y) {
+    return image.pixel(x, image.height() - 1 - y) & 0xFFFFFF;
+}
+
+std::uint32_t pixelAt(Window window, int x, int y) {
+    return pixelOf(grab(window), x, y);
+}
+
+class Painting : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(initialise());
+        registerClass("Painted", paintingProc);
+    }
+    void SetUp() override {
+        paintColour = colour::White;
+        window_ = createWindow(kDesktopWindow, "Painted", "", style::Visible, 0, 0, 120, 60,
+                               kNoWindow, 1);
+        processPendingMessages();
+        painted.clear();
+    }
+    void TearDown() override { destroyWindow(window_); }
+    Window window_ = kNoWindow;
+};
+
+TEST_F(Painting, PainterKeptAcrossResizesStillDrawsOnTheWindow) {
+    auto kept = windowPainter(window_);
+    ASSERT_TRUE(kept);
+    setWindowPos(window_, 0, 0, 200, 90);
+    processPendingMessages();
+    kept->fillRect(Rect{0, 0, 10, 10}, colour::Red);
+    processPendingMessages();
+    EXPECT_EQ(pixelAt(window_, 5, 5), 0xFF0000u);
+    EXPECT_EQ(pixelAt(window_, 150, 80), 0xFFFFFFu);
+}
+
+TEST_F(Painting, InvertingTwiceGivesThePictureBack) {
+    auto painter = windowPainter(window_);
+    painter->fillRect(Rect{0, 0, 40, 40}, colour::Blue);
+    painter->invertRect(Rect{0, 0, 20, 20});
+    EXPECT_EQ(pixelAt(window_, 10, 10), 0xFFFF00u);
+    EXPECT_EQ(pixelAt(window_, 30, 30), 0x0000FFu);
+    painter->invertRect(Rect{0, 0, 20, 20});
+    EXPECT_EQ(pixelAt(window_, 10, 10), 0x0000FFu);
+}
+
+TEST_F(Painting, ScrollingMovesThePictureAndPaintsOnlyTheUncoveredStrip) {
+    auto painter = windowPainter(window_);
+    painter->fillRect(Rect{0, 0, 120, 10}, colour::Green); // a band at the bottom
+    processPendingMessages();
+    painted.clear();
+    paintColour = colour::Yellow;
+    scrollWindow(window_, 0, 15); // contents move up 15 pixels
+    processPendingMessages();
+    pixelAt(window_, 0, 0); // grabbing paints what is pending
+    ASSERT_EQ(painted.size(), 1u);
+    EXPECT_EQ(painted[0].bottom, 0);
+    EXPECT_EQ(painted[0].top, 15);
+    EXPECT_EQ(painted[0].width(), 120);
+    EXPECT_EQ(pixelAt(window_, 60, 20), 0x00FF00u); // the band, moved up
+    EXPECT_EQ(pixelAt(window_, 60, 5), 0xFFFF00u);  // the strip, painted anew
+}
+
+TEST_F(Painting, InvalidatedPartIsPaintedAgain) {
+    const Rect part{10, 10, 30, 20};
+    invalidate(window_, &part);
+    updateWindow(window_);
+    ASSERT_EQ(painted.size(), 1u);
+    EXPECT_EQ(painted[0].left, 10);
+    EXPECT_EQ(painted[0].bottom, 10);
+    EXPECT_EQ(painted[0].right, 30);
+    EXPECT_EQ(painted[0].top, 20);
+}
+
+TEST_F(Painting, TextIsDrawnAtItsBaseline) {
+    auto painter = windowPainter(window_);
+    painter->setFont(FontSpec{"Courier", 20, 0});
+    const FontMetrics metrics = painter->metrics();
+    painter->drawText(2, 20, "Ix", colour::Black);
+    const QImage image = grab(window_);
+    // Ink just above the baseline, none below the descender.
+    bool inkAbove = false;
+    for (int x = 2; x < 30; ++x)
+        inkAbove = inkAbove || pixelOf(image, x, 22) != 0xFFFFFFu;
+    EXPECT_TRUE(inkAbove);
+    for (int x = 0; x < 60; ++x)
+        EXPECT_EQ(pixelOf(image, x, 20 - metrics.descender - 2), 0xFFFFFFu) << x;
+}
+
+} // namespace
