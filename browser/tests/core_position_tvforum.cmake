@@ -45,3 +45,9 @@ endif()
 if(TEST browser_tvforum_save)
     set_tests_properties(browser_tvforum_save PROPERTIES FIXTURES_REQUIRED tvforum_positions_clean)
 endif()
+
+# The references test also follows the references of a sample forum.
+if(TARGET browser_core_references_test)
+    target_compile_definitions(browser_core_references_test PRIVATE
+        TALVORN_SAMPLE_FORA="${CMAKE_SOURCE_DIR}/samples/fora")
+endif()

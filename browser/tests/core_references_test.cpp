@@ -178,5 +178,40 @@ TEST_F(References, ARememberedLineZeroIsConsumedWithoutMoving) {
     EXPECT_EQ(window->AppStart, headerLine(*window, 1));
 }
 
+#ifdef TALVORN_SAMPLE_FORA
+TEST_F(References, EveryReferenceOfASampleForumLeadsToItsAppend) {
+    std::string host = std::string(TALVORN_SAMPLE_FORA) + "/PCTOOLS/EDITORS.FOR";
+    std::ifstream in(host, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    auto window = LoadWhole(WriteFile("PCTOOLS\\EDITORS.FOR", text));
+
+    int followed = 0;
+    int column = -1;
+    for (int header = FindLine(*window, window->AppendedAtPrefix, true, false, 0, column);
+         header >= 0;
+         header = FindLine(*window, window->AppendedAtPrefix, true, false, header + 1, column)) {
+        window->TopLine = header;
+        SetOneAppendView(*window, true);
+        int ref = FindLine(*window, "Ref:", false, false, header + 1, column);
+        if (ref < 0 || ref >= window->AppEnd) {
+            continue;
+        }
+        int target = FollowReference(*window);
+        ASSERT_GE(target, 0) << LineText(*window, ref);
+        // The referenced header holds the date the reference names.
+        std::string_view refLine = LineText(*window, ref);
+        std::string_view date = refLine.substr(refLine.rfind(" at ") + 4, 20);
+        if (refLine.find("Append at ") != std::string_view::npos) {
+            date = refLine.substr(refLine.find("Append at ") + 10, 20);
+        }
+        EXPECT_NE(std::string_view(LineText(*window, target)).find(date), std::string_view::npos)
+            << refLine;
+        ++followed;
+        column = -1;
+    }
+    EXPECT_GT(followed, 40);
+}
+#endif
+
 } // namespace
 } // namespace browser::testing
