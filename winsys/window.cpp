@@ -845,13 +845,9 @@ MsgResult defaultWindowProc(Window window, Msg message, MsgParam mp1, MsgParam m
         if (object->kind == Kind::Generic && focusWindow() != window)
             setFocus(window);
         return 0;
-    case msg::Command:
-    case msg::Control:
-    case msg::Help:
+    default:
         (void)mp1;
         (void)mp2;
-        return 0;
-    default:
         return 0;
     }
 }
@@ -1089,11 +1085,8 @@ Rect windowRect(Window window) {
     WindowObject* object = find(window);
     if (object == nullptr || object->widget.isNull())
         return Rect{};
-    QWidget* widget = object->widget;
-    QRect geometry = widget->isWindow() ? widget->frameGeometry() : widget->geometry();
-    if (widget->isWindow())
-        geometry = widget->geometry();
-    return fromQtRect(geometry, parentHeight(*object));
+    // For a top-level window: the window without the desktop's decoration.
+    return fromQtRect(object->widget->geometry(), parentHeight(*object));
 }
 
 Rect clientRect(Window window) {

@@ -28,8 +28,8 @@ bool initialise(int* argc = nullptr, char** argv = nullptr);
 void terminate();
 bool isWindowThread();
 
-// Runs the message loop until msg::Quit is posted (postQuit) or every
-// top-level window is gone when quitOnLastClose was asked for.
+// Runs the message loop until msg::Quit is posted (postQuit); returns the
+// code given to postQuit.
 int runMessageLoop();
 void postQuit(int code = 0);
 // Handles what is queued now, without waiting (tests, long loops).
