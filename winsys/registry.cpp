@@ -328,12 +328,30 @@ RegistryResult callRemote(std::uint32_t process, const char* method, const QVari
     return static_cast<RegistryResult>(code);
 }
 
+bool serviceHasOwner(std::uint32_t process) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+    call.setArguments({serviceOf(process)});
+    QDBusMessage reply = bus.call(call, QDBus::Block, kQueryTimeoutMs);
+    return reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty() ||
+           reply.arguments().first().toBool();
+}
+
 RegistryResult remoteRequest(DesktopWindowId id, WindowRequest request) {
     QDBusMessage reply;
-    return callRemote(
-        id.process, "Request",
-        {QVariant::fromValue(quint32(id.window)), QVariant(static_cast<int>(request))},
-        kQueryTimeoutMs, reply);
+    RegistryResult result =
+        callRemote(id.process, "Request",
+                   {QVariant::fromValue(quint32(id.window)), QVariant(static_cast<int>(request))},
+                   kQueryTimeoutMs, reply);
+    // A program asked to close may be gone before its answer left it: with
+    // its name gone from the bus, the close has been done.
+    if (request == WindowRequest::Close && result == RegistryResult::NotConnected &&
+        reply.type() == QDBusMessage::ErrorMessage && !serviceHasOwner(id.process)) {
+        return RegistryResult::Ok;
+    }
+    return result;
 }
 
 std::vector<std::uint32_t> otherProcesses(QDBusConnection& bus) {

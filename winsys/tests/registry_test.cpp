@@ -64,20 +64,22 @@ public:
     pid_t pid() const { return pid_; }
 
     // Waits, handling this process's messages, for the next line that
-    // starts with prefix; lines before it are dropped.
+    // starts with prefix; lines before it are dropped.  (The wait may ask
+    // the predicate again after it said yes, so the answer is kept.)
     bool waitForLine(const std::string& prefix, std::string& line) {
+        bool found = false;
         return processMessagesUntil(
             [&] {
                 readAvailable();
-                while (!lines_.empty()) {
+                while (!found && !lines_.empty()) {
                     std::string next = lines_.front();
                     lines_.pop_front();
                     if (next.rfind(prefix, 0) == 0) {
                         line = next;
-                        return true;
+                        found = true;
                     }
                 }
-                return false;
+                return found;
             },
             kWaitMs);
     }
@@ -85,11 +87,15 @@ public:
     // Waits for the program to end; its exit code, or -1.
     int waitForExit() {
         int status = 0;
-        bool ended = processMessagesUntil([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; },
-                                          kWaitMs);
+        bool ended = processMessagesUntil(
+            [&] {
+                if (!exited_)
+                    exited_ = ::waitpid(pid_, &status, WNOHANG) == pid_;
+                return exited_;
+            },
+            kWaitMs);
         if (!ended)
             return -1;
-        exited_ = true;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
