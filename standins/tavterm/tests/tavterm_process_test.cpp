@@ -191,7 +191,13 @@ TEST_F(TavtermProcessTest, HllcallThroughTheSocketLibrarySeesTheSameScreen) {
     EXPECT_NE(printed.find("function 1 rc 0"), std::string::npos) << printed;
     EXPECT_NE(printed.find("|Ready;"), std::string::npos) << printed;
     EXPECT_NE(printed.find("RUNNING"), std::string::npos) << printed;
-    // The relay sees the same session.
+    // A second program through the relay sees the same session, and so does
+    // this one.
+    const std::string relayCommand =
+        (ProgramDirectory() / "hllcall").string() + " --relay 1 A -- 6 'Ready;' -- 2 > " + output;
+    ASSERT_EQ(std::system(relayCommand.c_str()), 0);
+    EXPECT_NE(ReadText(output).find("function 6 rc 0 length 81"), std::string::npos)
+        << ReadText(output);
     ASSERT_EQ(Call(1, "A"), 0);
     std::int16_t length = 6;
     EXPECT_EQ(Call(6, "Ready;", length), 0);
