@@ -253,7 +253,9 @@ ForumDelta HostFora::Delta(const ForumFile& forum, std::string_view forumLine) c
     // Word 5 is the size the holder has; the rest of the forum is new when
     // that size ends at an append boundary of the forum as it is now.
     const std::string& sizeWord = words[4];
-    if (sizeWord.empty() || !std::all_of(sizeWord.begin(), sizeWord.end(), ::isdigit) ||
+    if (sizeWord.empty() ||
+        !std::all_of(sizeWord.begin(), sizeWord.end(),
+                     [](unsigned char c) { return std::isdigit(c) != 0; }) ||
         sizeWord.size() > 12) {
         return delta;
     }
