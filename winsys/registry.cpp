@@ -16,12 +16,10 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusPendingCall>
 #include <QDBusPendingReply>
-#include <QDBusReply>
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -197,6 +195,25 @@ void registerWireTypes() {
     });
 }
 
+// Asks the bus daemon itself, with a short time limit.
+QDBusMessage callBusDaemon(const QDBusConnection& bus, const char* method,
+                           const QVariantList& args) {
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QString::fromLatin1(method));
+    call.setArguments(args);
+    return bus.call(call, QDBus::Block, kQueryTimeoutMs);
+}
+
+// Takes the process's bus name; another owner is never queued behind.
+bool requestName(const QDBusConnection& bus, const QString& name) {
+    constexpr uint kDoNotQueue = 4;
+    constexpr uint kPrimaryOwner = 1;
+    QDBusMessage reply = callBusDaemon(bus, "RequestName", {name, kDoNotQueue});
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+           reply.arguments().first().toUInt() == kPrimaryOwner;
+}
+
 // Connects once, on the window thread, when the first window registers.
 void connectToBus() {
     LocalState& state = local();
@@ -212,7 +229,7 @@ void connectToBus() {
                             QDBusConnection::ExportAllSlots)) {
         return;
     }
-    if (!bus.registerService(serviceOf(ownProcess())))
+    if (!requestName(bus, serviceOf(ownProcess())))
         return;
     state.connected = true;
 }
@@ -330,11 +347,7 @@ RegistryResult callRemote(std::uint32_t process, const char* method, const QVari
 
 bool serviceHasOwner(std::uint32_t process) {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
-    call.setArguments({serviceOf(process)});
-    QDBusMessage reply = bus.call(call, QDBus::Block, kQueryTimeoutMs);
+    QDBusMessage reply = callBusDaemon(bus, "NameHasOwner", {serviceOf(process)});
     return reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty() ||
            reply.arguments().first().toBool();
 }
@@ -355,10 +368,7 @@ RegistryResult remoteRequest(DesktopWindowId id, WindowRequest request) {
 }
 
 std::vector<std::uint32_t> otherProcesses(QDBusConnection& bus) {
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ListNames"));
-    QDBusMessage reply = bus.call(call, QDBus::Block, kListTimeoutMs);
+    QDBusMessage reply = callBusDaemon(bus, "ListNames", {});
     std::vector<std::uint32_t> processes;
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return processes;
@@ -420,8 +430,9 @@ bool DesktopObject::callerAllowed() {
     auto known = checked.find(caller);
     if (known != checked.end())
         return known->second;
-    QDBusReply<uint> uid = connection().interface()->serviceUid(caller);
-    bool allowed = uid.isValid() && uid.value() == static_cast<uint>(::getuid());
+    QDBusMessage reply = callBusDaemon(connection(), "GetConnectionUnixUser", {caller});
+    bool allowed = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+                   reply.arguments().first().toUInt() == static_cast<uint>(::getuid());
     checked[caller] = allowed;
     return allowed;
 }
