@@ -19,6 +19,8 @@ constexpr int kViewerHeight = 420;
 HelpViewer::HelpViewer(const QString& title, Actions actions) : actions_(std::move(actions)) {
     setWindowTitle(title);
     setObjectName(QStringLiteral("HelpViewer"));
+    // Closing help never ends the program, even when it is the last window up.
+    setAttribute(Qt::WA_QuitOnClose, false);
     resize(kViewerWidth, kViewerHeight);
 
     auto* contents = new QPushButton(tr("&Contents"), this);
