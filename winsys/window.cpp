@@ -443,7 +443,8 @@ protected:
     }
 
     void changeEvent(QEvent* event) override {
-        if (event->type() == QEvent::WindowStateChange && isWindow()) {
+        if (event->type() == QEvent::WindowStateChange && isWindow() &&
+            !property("winsysStateTold").toBool()) {
             FrameState state = FrameState::Normal;
             if (windowState() & Qt::WindowMinimized)
                 state = FrameState::Minimised;
@@ -1414,29 +1415,57 @@ TopLevelObserver* setTopLevelObserver(TopLevelObserver* newObserver) {
     return previous;
 }
 
-bool restoreWindow(Window window) {
+namespace {
+
+// The frame hears msg::MinMaxFrame before its state changes (it can still
+// read its restored position); a change the desktop makes on its own is told
+// afterwards.
+bool changeFrameState(Window window, FrameState state) {
     QWidget* widget = widgetOf(window);
     if (widget == nullptr)
         return false;
-    widget->setWindowState(widget->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
-    widget->showNormal();
+    if (frameState(window) == state && widget->isVisible())
+        return true;
+    dispatch(window, msg::MinMaxFrame, static_cast<MsgParam>(state), 0);
+    widget = widgetOf(window);
+    if (widget == nullptr)
+        return false;
+    widget->setProperty("winsysStateTold", true);
+    Qt::WindowStates states = widget->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
+    if (state == FrameState::Minimised)
+        states |= Qt::WindowMinimized;
+    else if (state == FrameState::Maximised)
+        states |= Qt::WindowMaximized;
+    widget->setWindowState(states);
+    if (state == FrameState::Normal)
+        widget->showNormal();
+    widget->setProperty("winsysStateTold", false);
     return true;
+}
+
+} // namespace
+
+bool restoreWindow(Window window) {
+    return changeFrameState(window, FrameState::Normal);
 }
 
 bool minimiseWindow(Window window) {
-    QWidget* widget = widgetOf(window);
-    if (widget == nullptr)
-        return false;
-    widget->setWindowState((widget->windowState() & ~Qt::WindowMaximized) | Qt::WindowMinimized);
-    return true;
+    return changeFrameState(window, FrameState::Minimised);
 }
 
 bool maximiseWindow(Window window) {
-    QWidget* widget = widgetOf(window);
-    if (widget == nullptr)
-        return false;
-    widget->setWindowState((widget->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
-    return true;
+    return changeFrameState(window, FrameState::Maximised);
+}
+
+Rect restoredWindowRect(Window window) {
+    WindowObject* object = find(window);
+    if (object == nullptr || object->widget.isNull())
+        return Rect{};
+    QWidget* widget = object->widget;
+    const QRect normal = widget->isWindow() && !widget->normalGeometry().isEmpty()
+                             ? widget->normalGeometry()
+                             : widget->geometry();
+    return fromQtRect(normal, parentHeight(*object));
 }
 
 bool raiseWindow(Window window) {

@@ -242,6 +242,8 @@ public:
 TopLevelObserver* setTopLevelObserver(TopLevelObserver* observer);
 
 // Requests others may make of a top-level window (also the registry's).
+// The frame gets msg::MinMaxFrame (mp1: the new FrameState) before its
+// state changes; a change the desktop makes itself is told afterwards.
 bool restoreWindow(Window window); // from minimised or maximised
 bool minimiseWindow(Window window);
 bool maximiseWindow(Window window);
@@ -249,5 +251,8 @@ bool raiseWindow(Window window);
 bool closeWindow(Window window); // posts msg::Close
 enum class FrameState { Normal = 0, Minimised = 1, Maximised = 2 };
 FrameState frameState(Window frame);
+// Position and size of the window when it is neither minimised nor
+// maximised.
+Rect restoredWindowRect(Window window);
 
 } // namespace winsys

@@ -224,3 +224,39 @@ TEST(Frames, SystemCommandsCanBeTakenAway) {
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::pair<int, Rect>> toldStates;
+WindowProc frameClassProc = nullptr;
+MsgResult stateListener(Window frame, Msg message, MsgParam mp1, MsgParam mp2) {
+    if (message == msg::MinMaxFrame)
+        toldStates.push_back({static_cast<int>(mp1), windowRect(frame)});
+    return callProc(frameClassProc, frame, message, mp1, mp2);
+}
+
+// A frame hears that it is about to be maximised while it still has its
+// restored size, and keeps that size for afterwards.
+TEST(Frames, FrameIsToldBeforeItsStateChanges) {
+    ASSERT_TRUE(initialise());
+    const FrameWindows windows =
+        createStandardFrame(kDesktopWindow, 0, frameflag::TitleBar, "", "f", 0, nullptr, 1);
+    setWindowPos(windows.frame, 40, 40, 300, 200);
+    showWindow(windows.frame, true);
+    frameClassProc = subclassWindow(windows.frame, stateListener);
+    toldStates.clear();
+    ASSERT_TRUE(maximiseWindow(windows.frame));
+    processPendingMessages();
+    ASSERT_EQ(toldStates.size(), 1u);
+    EXPECT_EQ(toldStates[0].first, static_cast<int>(FrameState::Maximised));
+    EXPECT_EQ(toldStates[0].second.width(), 300);
+    EXPECT_EQ(restoredWindowRect(windows.frame).width(), 300);
+    ASSERT_TRUE(restoreWindow(windows.frame));
+    processPendingMessages();
+    ASSERT_EQ(toldStates.size(), 2u);
+    EXPECT_EQ(toldStates[1].first, static_cast<int>(FrameState::Normal));
+    EXPECT_EQ(windowRect(windows.frame).width(), 300);
+    destroyWindow(windows.frame);
+}
+
+} // namespace
