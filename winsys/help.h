@@ -105,8 +105,8 @@ struct HelpViewerState {
     bool visible = false;
     std::string windowTitle; // process code page
     HelpPage page = HelpPage::None;
-    int panel = 0; // the panel shown; 0 for a page the facility made
-    std::string heading;
+    int panel = 0;          // the panel shown; 0 for a page the facility made
+    std::string heading;    // heading and text as the library has them (UTF-8)
     std::string text;       // plain text of the page, paragraphs separated by "\n\n"
     std::vector<int> links; // the panels the page links to, in order
 };
