@@ -9,7 +9,7 @@
 // process's own windows are served directly; other processes' windows over
 // the bus with short time limits.  Without a session bus the list holds only
 // the process's own windows and every request to another process fails
-// quietly: no box, no wait.
+// quietly: no box, no wait.  Call these on the window thread.
 //
 // A message may carry a data block.  The block travels by value: the
 // receiving window gets its own copy, NUL-terminated one byte past its end,
