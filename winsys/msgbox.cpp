@@ -42,7 +42,8 @@ const char* buttonText(int id) {
 }
 
 int showBox(Window owner, const std::string& text, const std::string& title, std::uint32_t flags) {
-    QMessageBox box(widgetOf(owner));
+    QWidget* ownerWidget = widgetOf(owner);
+    QMessageBox box(ownerWidget != nullptr ? ownerWidget->window() : nullptr);
     box.setWindowTitle(toQt(title));
     box.setText(toQt(text));
     switch (flags & mb::IconMask) {

@@ -339,14 +339,8 @@ private:
             captureWindow = kNoWindow;
             return false;
         }
-        // The toolkit delivers each event to every widget up the chain;
-        // take it once, at the widget it was meant for.
-        auto* widget = static_cast<QWidget*>(watched);
-        if (widget->isWindow() &&
-            QApplication::widgetAt(event->globalPosition().toPoint()) != nullptr &&
-            QApplication::widgetAt(event->globalPosition().toPoint()) != widget &&
-            widget->isAncestorOf(QApplication::widgetAt(event->globalPosition().toPoint())))
-            return false;
+        // The first widget to see the event takes it for the capture, so it
+        // does not climb to the parents.
         return deliverMouse(captureWindow, event, event->globalPosition().toPoint());
     }
 
