@@ -115,7 +115,8 @@ bool isRegistered(Window window) {
 }
 
 Window topLevelOf(Window window) {
-    for (int depth = 0; window != kNoWindow && depth < 64; ++depth) {
+    constexpr int kMaxWindowDepth = 64;
+    for (int depth = 0; window != kNoWindow && depth < kMaxWindowDepth; ++depth) {
         Window parent = parentOf(window);
         if (parent == kDesktopWindow || parent == kNoWindow)
             return window;
