@@ -105,6 +105,15 @@ template <typename T> inline T* At(std::uint32_t address) {
     return static_cast<T*>(pointer);
 }
 
+// The pointer for offset `offset` of the segment that holds `inSegment`, a
+// pointer already obtained for an address of that segment (so the segment is
+// mapped and no further check is needed).
+template <typename T> inline T* InSameSegment(const void* inSegment, std::uint16_t offset) {
+    const std::uintptr_t base =
+        reinterpret_cast<std::uintptr_t>(inSegment) & ~static_cast<std::uintptr_t>(kMaxSegment - 1);
+    return reinterpret_cast<T*>(base + offset);
+}
+
 // --- pfnNewSegment ------------------------------------------------------------
 // A function address only means something in the process that gave it, and
 // the space header has 32 bits for it.  Each process keeps the hooks of the
@@ -178,19 +187,25 @@ struct Space {
 
     std::uint32_t lowSentinel() const { return handle + kLowSentinelOffset; }
     std::uint32_t highSentinel() const { return handle + kHighSentinelOffset; }
+    SegmentHandle segment() const { return platform::HandleOf(handle); }
 };
 
-bool Open(std::uint32_t handle, Space& space) {
-    if (handle == 0 || platform::OffsetOf(handle) != kPoolOffset) {
+// Checks the handle and finds the space's first segment.  Both headers lie in
+// that segment, so one conversion serves for them.
+inline bool Open(std::uint32_t handle, Space& space) {
+    // A null handle has offset 0, so it fails here too.
+    if (platform::OffsetOf(handle) != kPoolOffset) {
         return false;
     }
     // Only a space this process has access to (created or shared) is used.
     const SegmentHandle segment = platform::HandleOf(handle);
-    auto* first =
-        static_cast<SegmentHeader*>(platform::MappedPointer(SegmentHeaderAddress(segment)));
-    auto* header = static_cast<SpaceHeader*>(platform::MappedPointer(handle));
-    if (first == nullptr || header == nullptr || first->signature != kSpaceSignature ||
-        first->pSelf != SegmentHeaderAddress(segment) ||
+    auto* base = static_cast<char*>(platform::MappedPointer(platform::MakeFarAddress(segment, 0)));
+    if (base == nullptr) {
+        return false;
+    }
+    auto* first = reinterpret_cast<SegmentHeader*>(base + kSegmentHeaderOffset);
+    auto* header = reinterpret_cast<SpaceHeader*>(base + kPoolOffset);
+    if (first->signature != kSpaceSignature || first->pSelf != SegmentHeaderAddress(segment) ||
         header->fsrSem.cb != platform::kFastSafeRamSemLength) {
         return false;
     }
@@ -215,6 +230,10 @@ private:
 // The header of the space's segment that holds `address`, or null when the
 // address lies in no segment of the space.
 SegmentHeader* SegmentOfSpace(const Space& space, std::uint32_t address) {
+    // Most blocks of a space lie in its first segment, which heads the list.
+    if (platform::HandleOf(address) == space.segment()) {
+        return space.first;
+    }
     const std::uint32_t wanted = SegmentHeaderAddress(platform::HandleOf(address));
     std::uint32_t current = space.first->pSelf;
     for (std::uint32_t guard = 0; current != 0 && guard <= platform::kMaxSegmentHandle; ++guard) {
@@ -257,27 +276,37 @@ void Unlink(FreeNode* node) {
 
 enum class InsertResult { Inserted, Overlaps, Broken };
 
-// Inserts the stretch at `address` (cb bytes) into the ring, merging it with
+// A free node (or a block) by address and by pointer.
+struct Node {
+    std::uint32_t address = 0;
+    FreeNode* node = nullptr;
+};
+
+// Inserts the stretch at `stretch` (cb bytes) into the ring, merging it with
 // free neighbours of its segment.  `merged` receives the node that covers it.
 // A stretch that overlaps free space is refused (it is free already).
-InsertResult Insert(Space& space, std::uint32_t address, std::uint32_t cb, std::uint32_t& merged) {
+InsertResult Insert(Space& space, Node stretch, std::uint32_t cb, Node& merged) {
     SpaceHeader* header = space.header;
-    auto* rover = At<FreeNode>(header->pRover);
+    const std::uint32_t address = stretch.address;
+    const std::uint32_t roverAddress = header->pRover;
+    auto* rover = At<FreeNode>(roverAddress);
     if (rover == nullptr) {
         return InsertResult::Broken;
     }
-    std::uint32_t q = address > rover->pSelf ? header->pRover : space.lowSentinel();
-    FreeNode* qNode = At<FreeNode>(q);
-    FreeNode* rNode = At<FreeNode>(qNode->pNext);
-    while (rNode != nullptr && address > rNode->pSelf) {
-        q = qNode->pNext;
-        qNode = rNode;
-        rNode = At<FreeNode>(qNode->pNext);
+    Node q = address > rover->pSelf ? Node{roverAddress, rover}
+                                    : Node{space.lowSentinel(), &header->LowSentinel};
+    Node r{q.node->pNext, At<FreeNode>(q.node->pNext)};
+    while (r.node != nullptr && address > r.node->pSelf) {
+        q = r;
+        r = {q.node->pNext, At<FreeNode>(q.node->pNext)};
     }
-    if (rNode == nullptr) {
+    if (r.node == nullptr) {
         return InsertResult::Broken;
     }
-    const std::uint32_t r = qNode->pNext;
+    FreeNode* qNode = q.node;
+    FreeNode* rNode = r.node;
+    const bool qIsLow = q.address == space.lowSentinel();
+    const bool rIsHigh = r.address == space.highSentinel();
 
     // Free already, wholly or in part?
     const bool intoBelow =
@@ -285,62 +314,64 @@ InsertResult Insert(Space& space, std::uint32_t address, std::uint32_t cb, std::
         platform::OffsetOf(qNode->pSelf) + qNode->cbBlock > platform::OffsetOf(address);
     const bool intoAbove = platform::HandleOf(rNode->pSelf) == platform::HandleOf(address) &&
                            platform::OffsetOf(address) + cb > platform::OffsetOf(rNode->pSelf);
-    if (q != space.lowSentinel() && intoBelow) {
+    if (!qIsLow && intoBelow) {
         return InsertResult::Overlaps;
     }
-    if (r != space.highSentinel() && (intoAbove || rNode->pSelf == address)) {
+    if (!rIsHigh && (intoAbove || rNode->pSelf == address)) {
         return InsertResult::Overlaps;
     }
 
-    if (q != space.lowSentinel() && EndsAt(qNode->pSelf, qNode->cbBlock, address)) {
+    if (!qIsLow && EndsAt(qNode->pSelf, qNode->cbBlock, address)) {
         qNode->cbBlock += cb;
     } else {
-        auto* node = At<FreeNode>(address);
-        *node = {cb, address, q, r};
+        *stretch.node = {cb, address, q.address, r.address};
         qNode->pNext = address;
         rNode->pPrev = address;
-        q = address;
-        qNode = node;
+        q = stretch;
+        qNode = stretch.node;
     }
-    if (r != space.highSentinel() && EndsAt(qNode->pSelf, qNode->cbBlock, rNode->pSelf)) {
+    if (!rIsHigh && EndsAt(qNode->pSelf, qNode->cbBlock, rNode->pSelf)) {
         qNode->cbBlock += rNode->cbBlock;
         Unlink(rNode);
-        if (header->pRover == r) {
-            header->pRover = q;
+        if (header->pRover == r.address) {
+            header->pRover = q.address;
         }
     }
     merged = q;
     return InsertResult::Inserted;
 }
 
-// Next fit from the rover; 0 when no node is large enough.
-std::uint32_t FindFit(Space& space, std::uint32_t need) {
+// Next fit from the rover; a null node when none is large enough.
+Node FindFit(Space& space, std::uint32_t need) {
     const std::uint32_t start = space.header->pRover;
     std::uint32_t current = start;
     do {
-        const auto* node = At<FreeNode>(current);
+        auto* node = At<FreeNode>(current);
         if (node == nullptr) {
-            return 0;
+            return {};
         }
         if (node->cbBlock >= need) {
-            return current;
+            return {current, node};
         }
         current = node->pNext;
     } while (current != start);
-    return 0;
+    return {};
 }
 
 // Takes `need` bytes from the node: all of it on an exact fit, else its top.
-std::uint32_t Take(Space& space, std::uint32_t nodeAddress, std::uint32_t need) {
-    auto* node = At<FreeNode>(nodeAddress);
+// Returns the block.
+Node Take(Space& space, Node chosen, std::uint32_t need) {
+    FreeNode* node = chosen.node;
     if (node->cbBlock == need) {
         space.header->pRover = node->pNext;
         Unlink(node);
-        return nodeAddress;
+        return chosen;
     }
-    node->cbBlock -= need;
-    space.header->pRover = nodeAddress;
-    return nodeAddress + node->cbBlock;
+    const std::uint32_t left = node->cbBlock - need;
+    node->cbBlock = left;
+    space.header->pRover = chosen.address;
+    return {chosen.address + left,
+            reinterpret_cast<FreeNode*>(reinterpret_cast<char*>(node) + left)};
 }
 
 // --- getting more memory ------------------------------------------------------
@@ -450,12 +481,12 @@ bool GetMoreMemory(Space& space, std::uint32_t need, Stretch& stretch) {
 
 // --- releasing an empty segment -----------------------------------------------
 
-void ReleaseSegment(Space& space, SegmentHeader* segment, std::uint32_t poolNode) {
+void ReleaseSegment(Space& space, SegmentHeader* segment, Node poolNode) {
     SpaceHeader* header = space.header;
     const SegmentHandle handle = platform::HandleOf(segment->pSelf);
-    auto* node = At<FreeNode>(poolNode);
+    FreeNode* node = poolNode.node;
     // Only a segment whose whole pool area is one free node is given back.
-    if (node == nullptr || node->pSelf != platform::MakeFarAddress(handle, kPoolOffset) ||
+    if (node->pSelf != platform::MakeFarAddress(handle, kPoolOffset) ||
         node->cbBlock != segment->lengthUnits * kBlockGrain - kPoolOffset) {
         return;
     }
@@ -564,7 +595,7 @@ uint16_t STMTERMSTORAGESPACE(uint32_t hSpace) {
 uint32_t STMALLOCATESTORAGE(uint32_t hSpace, uint32_t ulSize) {
     // 1. Sizes no segment can hold are refused before any arithmetic, so a
     // size near 2^32 cannot wrap into a tiny request.
-    if (hSpace == 0 || ulSize == 0 || ulSize > kMaxRequest) {
+    if (ulSize == 0 || ulSize > kMaxRequest) {
         return 0;
     }
     Space space;
@@ -576,32 +607,35 @@ uint32_t STMALLOCATESTORAGE(uint32_t hSpace, uint32_t ulSize) {
     // 3.
     SpaceLock lock(space);
     // 4. Next fit from the rover.
-    std::uint32_t chosen = FindFit(space, need);
+    Node chosen = FindFit(space, need);
     // 5. Nothing fits: more memory, joined to the ring like a freed block.
-    if (chosen == 0) {
+    if (chosen.node == nullptr) [[unlikely]] {
         Stretch stretch;
-        if (!GetMoreMemory(space, need, stretch) ||
-            Insert(space, stretch.address, stretch.length, chosen) != InsertResult::Inserted) {
+        if (!GetMoreMemory(space, need, stretch)) {
+            return 0;
+        }
+        const Node added{stretch.address, At<FreeNode>(stretch.address)};
+        if (added.node == nullptr ||
+            Insert(space, added, stretch.length, chosen) != InsertResult::Inserted) {
             return 0;
         }
     }
     // 6. Take the block from the chosen node.
-    const std::uint32_t block = Take(space, chosen, need);
+    const Node block = Take(space, chosen, need);
     // 7. One more use of its segment.
-    SegmentHeader* segment = At<SegmentHeader>(SegmentHeaderAddress(platform::HandleOf(block)));
+    auto* segment = InSameSegment<SegmentHeader>(block.node, kSegmentHeaderOffset);
     segment->ulUseCount += 1;
     segment->liveBlocks += 1;
     // 8. Zero-filled, with its length in front.
-    auto* words = At<std::uint32_t>(block);
-    std::memset(words, 0, need);
-    words[0] = need;
+    std::memset(static_cast<void*>(block.node), 0, need);
+    std::memcpy(static_cast<void*>(block.node), &need, sizeof need);
     // 9.
-    return block + kLengthWordSize;
+    return block.address + kLengthWordSize;
 }
 
 uint16_t STMFREESTORAGE(uint32_t hSpace, uint32_t pBlock) {
-    // 1.
-    if (hSpace == 0 || pBlock == 0) {
+    // 1. (A null space fails to open.)
+    if (pBlock == 0) {
         return 0;
     }
     Space space;
@@ -613,22 +647,23 @@ uint16_t STMFREESTORAGE(uint32_t hSpace, uint32_t pBlock) {
     // 3.
     SpaceLock lock(space);
     SegmentHeader* segment = SegmentOfSpace(space, pBlock);
-    if (segment == nullptr || platform::OffsetOf(pBlock) < kLengthWordSize ||
-        platform::HandleOf(block) != platform::HandleOf(pBlock)) {
+    if (segment == nullptr || platform::OffsetOf(pBlock) < kLengthWordSize) {
         return 0; // not an address of this space
     }
+    // The block lies in the segment just found (its offset is at least 0).
+    const std::uint16_t offset = platform::OffsetOf(block);
+    auto* blockNode = InSameSegment<FreeNode>(segment, offset);
     const std::uint32_t poolStart = kPoolOffset + (segment == space.first ? kSpaceHeaderSize : 0);
     const std::uint32_t segmentLength = segment->lengthUnits * kBlockGrain;
     std::uint32_t length = 0;
-    std::memcpy(&length, At<unsigned char>(block), sizeof length);
-    if (platform::OffsetOf(block) < poolStart || platform::OffsetOf(block) % kBlockGrain != 0 ||
-        length < kBlockGrain || length % kBlockGrain != 0 ||
-        platform::OffsetOf(block) + length > segmentLength || segment->liveBlocks == 0) {
+    std::memcpy(&length, static_cast<const void*>(blockNode), sizeof length);
+    if (offset < poolStart || offset % kBlockGrain != 0 || length < kBlockGrain ||
+        length % kBlockGrain != 0 || offset + length > segmentLength || segment->liveBlocks == 0) {
         return 0; // no block handed out by this space, or its length word is damaged
     }
     // 4. Back into the ring, merged with its neighbours.
-    std::uint32_t merged = 0;
-    if (Insert(space, block, length, merged) != InsertResult::Inserted) {
+    Node merged;
+    if (Insert(space, {block, blockNode}, length, merged) != InsertResult::Inserted) {
         return 0; // freed already
     }
     // 5. One use less; an empty segment other than the first is released.
