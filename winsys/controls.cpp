@@ -853,12 +853,41 @@ MsgResult listMessage(WindowObject& object, ListAccess& list, Msg message, MsgPa
     }
 }
 
+// A scroll message sent to a list box scrolls it, as its own bars would.
+MsgResult scrollList(QListWidget* list, Msg message, MsgParam mp2) {
+    QScrollBar* bar =
+        message == msg::VScroll ? list->verticalScrollBar() : list->horizontalScrollBar();
+    switch (highWord(mp2)) {
+    case scroll::LineUp:
+        bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        break;
+    case scroll::LineDown:
+        bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        break;
+    case scroll::PageUp:
+        bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+        break;
+    case scroll::PageDown:
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        break;
+    case scroll::SliderTrack:
+    case scroll::SliderPosition:
+        bar->setValue(lowShort(mp2));
+        break;
+    default:
+        return 0;
+    }
+    return 1;
+}
+
 MsgResult listBoxProc(Window window, Msg message, MsgParam mp1, MsgParam mp2) {
     WindowObject* object = find(window);
     if (object == nullptr)
         return 0;
     if (isInput(message))
         return passToToolkit();
+    if ((message == msg::VScroll || message == msg::HScroll) && listOf(*object) != nullptr)
+        return scrollList(listOf(*object), message, mp2);
     auto list = accessOf(*object);
     if (!list)
         return 0;

@@ -441,3 +441,45 @@ TEST_F(Controls, SubclassedStaticPaintsThroughItsProcedure) {
 }
 
 } // namespace
+
+namespace {
+
+WindowProc readOnlyListProc = nullptr;
+int beeps = 0;
+// The save-as file list: keys scroll the list without selecting, Tab goes
+// on, other keys only beep.
+MsgResult readOnlyList(Window window, Msg message, MsgParam mp1, MsgParam mp2) {
+    if (message == msg::Char) {
+        const int flags = lowWord(mp1);
+        const int key = highWord(mp2);
+        if (flags & keyflag::KeyUp)
+            return 1;
+        if ((flags & keyflag::VirtualKey) && (key == vkey::Down || key == vkey::PageDown)) {
+            send(window, msg::VScroll, 0,
+                 makeParam(0, key == vkey::Down ? scroll::LineDown : scroll::PageDown));
+            return 1;
+        }
+        if ((flags & keyflag::VirtualKey) && (key == vkey::Tab || key == vkey::BackTab))
+            return callProc(readOnlyListProc, window, message, mp1, mp2);
+        ++beeps;
+        return 1;
+    }
+    return callProc(readOnlyListProc, window, message, mp1, mp2);
+}
+
+TEST_F(Controls, SubclassedListScrollsOnKeysWithoutSelecting) {
+    for (int i = 0; i < 60; ++i)
+        insert(dialog_, kList, ("file" + std::to_string(i)).c_str());
+    const Window list = item(dialog_, kList);
+    readOnlyListProc = subclassWindow(list, readOnlyList);
+    setFocus(list);
+    beeps = 0;
+    EXPECT_EQ(sendItem(dialog_, kList, msg::ListQueryTopIndex), 0);
+    testdrive::pressKey(list, 0, vkey::PageDown);
+    EXPECT_GT(sendItem(dialog_, kList, msg::ListQueryTopIndex), 0);
+    EXPECT_EQ(sendItem(dialog_, kList, msg::ListQuerySelection, listindex::First), listindex::None);
+    testdrive::pressKey(list, 'x');
+    EXPECT_EQ(beeps, 1);
+}
+
+} // namespace
