@@ -52,11 +52,21 @@ bool hostPathOfDos(const std::string& dosPath, std::string& hostPath) {
            std::filesystem::is_regular_file(hostPath, error);
 }
 
-// Where a help library is: the path its name gives, else the program
-// directory, else the directories along HELP.
+// Where a help library is: the path its name gives (a DOS path, or failing
+// that a host path), else the program directory, else the directories
+// along HELP.
 bool findHelpLibrary(const std::string& name, std::string& hostPath) {
-    if (name.find_first_of(":\\/") != std::string::npos)
-        return hostPathOfDos(name, hostPath);
+    if (name.find_first_of(":\\/") != std::string::npos) {
+        if (hostPathOfDos(name, hostPath))
+            return true;
+        // A host path, as a program may be handed one on its command line.
+        std::error_code error;
+        if (name[0] == '/' && std::filesystem::is_regular_file(name, error)) {
+            hostPath = name;
+            return true;
+        }
+        return false;
+    }
     if (findInDirectory(platform::ProgramDirectory(), name, hostPath))
         return true;
     std::string dosPath;

@@ -163,12 +163,21 @@ TEST_F(HelpTest, LibraryBesideTheProgramComesBeforeHelp) {
     EXPECT_EQ(HelpLibraryPath(help), beside.string());
 }
 
-TEST_F(HelpTest, LibraryNamedByDosPath) {
+TEST_F(HelpTest, LibraryNamedByDosOrHostPath) {
+    const std::string hostPath = (directory_ / "Declared.hlp").string();
     std::string dosPath;
-    ASSERT_EQ(platform::DosPathFromHost((directory_ / "Declared.hlp").string(), dosPath),
-              platform::kOk);
-    ASSERT_NE(create(dosPath), nullptr);
-    EXPECT_EQ(HelpLibraryOf(help_)->contentsPanel(), 10);
+    ASSERT_EQ(platform::DosPathFromHost(hostPath, dosPath), platform::kOk);
+    for (const std::string& name : {dosPath, hostPath}) {
+        ASSERT_NE(create(name), nullptr) << name;
+        EXPECT_EQ(HelpLibraryOf(help_)->contentsPanel(), 10);
+        DestroyHelpInstance(help_);
+        help_ = nullptr;
+    }
+    HelpInit init;
+    init.libraryName = (directory_ / "NOSUCH.HLP").string();
+    HelpError error = HelpError::Ok;
+    EXPECT_EQ(CreateHelpInstance(init, &error), nullptr);
+    EXPECT_EQ(error, HelpError::LibraryNotFound);
 }
 
 TEST_F(HelpTest, PanelShowsInTheViewerWithItsLinks) {
