@@ -1284,6 +1284,17 @@ const ControlClassEntry* controlEntry(const std::string& name) {
 
 namespace {
 
+// The entry field of an editable combination box is a window of its own; its
+// changes are told by the box.
+void addComboEntry(WindowObject& combo, QLineEdit* edit) {
+    WindowObject& entry = newObject(Kind::Entry, controlclass::Entry, combo.handle, combo.handle,
+                                    kComboEntryId, style::Visible);
+    entry.proc = entryProc;
+    entry.borrowedWidget = true;
+    attachWidget(entry, edit);
+    installFilter(entry, edit);
+}
+
 // Entry fields keep the height their frame and font need, centred on the
 // rectangle asked for; a drop-down's rectangle includes its list, so the
 // closed box sits at the top of it.
@@ -1368,6 +1379,8 @@ WindowObject* createControl(Window parent, const std::string& className, const s
     attachWidget(object, widget);
     object.text = text;
     installFilter(object, widget);
+    if (auto* combo = qobject_cast<QComboBox*>(widget); combo != nullptr && combo->lineEdit())
+        addComboEntry(object, combo->lineEdit());
     applyPresParams(object);
     widget->setGeometry(
         fittedGeometry(object, widget, Rect{x, y, x + cx, y + cy}, parentWidget->height()));

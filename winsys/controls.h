@@ -85,6 +85,10 @@ constexpr std::uint32_t HorzScroll = 0x0008;
 constexpr std::uint32_t ExtendedSel = 0x0010;
 } // namespace liststyle
 
+// An editable combination box has its entry field as a child window with
+// this id (for subclassing it or limiting its text).
+constexpr int kComboEntryId = 0x029B;
+
 namespace combostyle {
 constexpr std::uint32_t Simple = 0x0001;
 constexpr std::uint32_t DropDown = 0x0002;     // entry field with a drop-down list

@@ -68,6 +68,7 @@ struct WindowObject {
     std::map<int, std::string> presParams;
     std::string text;
     bool destroying = false;
+    bool borrowedWidget = false; // the widget belongs to another control's widget
 
     // Windows that draw themselves keep their picture here, so that a program
     // can draw at any time and the picture survives partial repaints.

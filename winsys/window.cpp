@@ -796,7 +796,9 @@ bool destroyWindow(Window window) {
         object->dismissed = true;
         object->loop->exit(0);
     }
-    QPointer<QWidget> widget = object->widget;
+    QPointer<QWidget> widget = object->borrowedWidget ? nullptr : object->widget;
+    if (object->borrowedWidget && !object->widget.isNull())
+        object->widget->setProperty("winsysHandle", QVariant());
     std::unique_ptr<WindowObject> owned;
     {
         std::lock_guard lock(tableMutex);

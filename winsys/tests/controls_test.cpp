@@ -483,3 +483,46 @@ TEST_F(Controls, SubclassedListScrollsOnKeysWithoutSelecting) {
 }
 
 } // namespace
+
+namespace {
+
+WindowProc comboEntryProc = nullptr;
+int digitsRefused = 0;
+// Lets only digits into the entry field of a combination box.
+MsgResult digitsOnly(Window window, Msg message, MsgParam mp1, MsgParam mp2) {
+    if (message == msg::Char && (lowWord(mp1) & keyflag::Char) &&
+        !(lowWord(mp1) & keyflag::KeyUp)) {
+        const int character = lowWord(mp2);
+        if (character < '0' || character > '9') {
+            ++digitsRefused;
+            return 1;
+        }
+    }
+    return callProc(comboEntryProc, window, message, mp1, mp2);
+}
+
+TEST(ComboEntry, EntryFieldOfAnEditableBoxCanBeSubclassed) {
+    ASSERT_TRUE(initialise());
+    DialogTemplate dialogTemplate;
+    dialogTemplate.id = 600;
+    dialogTemplate.cx = 120;
+    dialogTemplate.cy = 60;
+    dialogTemplate.style = style::Visible;
+    dialogTemplate.controls = {{controlclass::ComboBox, "", 601, 4, 4, 80, 50,
+                                style::Visible | style::TabStop | combostyle::DropDown}};
+    const Window dialog = loadDialogFromTemplate(kDesktopWindow, kNoWindow, defaultDialogProc,
+                                                 dialogTemplate, nullptr);
+    const Window combo = item(dialog, 601);
+    const Window entry = childWithId(combo, kComboEntryId);
+    ASSERT_NE(entry, kNoWindow);
+    comboEntryProc = subclassWindow(entry, digitsOnly);
+    setFocus(entry);
+    testdrive::typeText(entry, "1a2b");
+    EXPECT_EQ(windowText(combo), "12");
+    EXPECT_EQ(digitsRefused, 2);
+    destroyWindow(dialog);
+    processPendingMessages();
+    EXPECT_FALSE(isWindow(entry));
+}
+
+} // namespace
