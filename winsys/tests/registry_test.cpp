@@ -353,6 +353,21 @@ TEST_F(RegistryTest, UnknownProcessIsNoSuchWindow) {
     EXPECT_EQ(CloseDesktopWindow(nobody), RegistryResult::NoSuchWindow);
 }
 
+TEST_F(RegistryTest, ProgramThatDoesNotAnswerIsLeftOutOfTheList) {
+    DesktopWindow entry;
+    ASSERT_TRUE(findChild(entry));
+    ASSERT_EQ(::kill(child->pid(), SIGSTOP), 0);
+    std::vector<DesktopWindow> all = ListDesktopWindows();
+    std::string text;
+    RegistryResult query = QueryDesktopWindowText(entry.id, text);
+    ASSERT_EQ(::kill(child->pid(), SIGCONT), 0);
+
+    for (const DesktopWindow& listed : all)
+        EXPECT_NE(listed.id.process, entry.id.process);
+    EXPECT_EQ(query, RegistryResult::NotConnected);
+    EXPECT_TRUE(findChild(entry));
+}
+
 // Last: the second program ends.
 TEST_F(RegistryTest, CloseEndsTheOtherProgramAndItsEntry) {
     DesktopWindow entry;
