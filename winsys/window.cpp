@@ -27,6 +27,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -636,9 +637,29 @@ using namespace detail;
 
 // --- Session -----------------------------------------------------------------
 
+namespace {
+
+// The toolkit keeps runtime files under XDG_RUNTIME_DIR; a scratch home that
+// names one that is not there yet gets it, private to the user.
+void prepareRuntimeDirectory() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime == nullptr || *runtime == '\0')
+        return;
+    std::error_code error;
+    const std::filesystem::path path(runtime);
+    if (std::filesystem::exists(path, error))
+        return;
+    if (std::filesystem::create_directories(path, error))
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace, error);
+}
+
+} // namespace
+
 bool initialise(int* argc, char** argv) {
     if (sessionRunning.load())
         return true;
+    prepareRuntimeDirectory();
     if (QApplication::instance() == nullptr) {
         static int defaultArgc = 1;
         static char defaultName[] = "talvorn";
