@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -323,6 +324,75 @@ TEST(Focus, ClickGivesTheFocusThroughTheDefaultProcedure) {
     EXPECT_TRUE(focusAtClick[1]);
     destroyWindow(window);
     destroyWindow(other);
+}
+
+} // namespace
+
+namespace {
+
+struct Told {
+    std::vector<Window> created, renamed, destroyed;
+};
+
+class RecordingObserver : public TopLevelObserver {
+public:
+    explicit RecordingObserver(Told& told) : told_(told) {}
+    void created(Window window) override { told_.created.push_back(window); }
+    void textChanged(Window window) override { told_.renamed.push_back(window); }
+    void destroyed(Window window) override { told_.destroyed.push_back(window); }
+
+private:
+    Told& told_;
+};
+
+// Every top-level window is told to the registration hook; child windows
+// are not.
+TEST(TopLevelHook, TopLevelWindowsAreToldWithoutTheProgramDoingAnything) {
+    ASSERT_TRUE(initialise());
+    registerClass("Plain", defaultWindowProc);
+    Told told;
+    RecordingObserver observer(told);
+    TopLevelObserver* previous = setTopLevelObserver(&observer);
+    const Window top = createWindow(kDesktopWindow, "Plain", "one", 0, 0, 0, 50, 50, kNoWindow, 1);
+    const Window child = createWindow(top, "Plain", "child", 0, 0, 0, 10, 10, top, 2);
+    ASSERT_TRUE(setWindowText(top, "renamed"));
+    ASSERT_TRUE(setWindowText(child, "child renamed"));
+    destroyWindow(top);
+    setTopLevelObserver(previous);
+    EXPECT_EQ(told.created, std::vector<Window>{top});
+    EXPECT_EQ(told.renamed, std::vector<Window>{top});
+    EXPECT_EQ(told.destroyed, std::vector<Window>{top});
+}
+
+TEST(TopLevelHook, WindowsAlreadyOpenAreToldWhenTheHookIsSet) {
+    ASSERT_TRUE(initialise());
+    registerClass("Plain", defaultWindowProc);
+    const Window top =
+        createWindow(kDesktopWindow, "Plain", "early", 0, 0, 0, 50, 50, kNoWindow, 1);
+    Told told;
+    RecordingObserver observer(told);
+    TopLevelObserver* previous = setTopLevelObserver(&observer);
+    EXPECT_NE(std::find(told.created.begin(), told.created.end(), top), told.created.end());
+    setTopLevelObserver(previous);
+    destroyWindow(top);
+}
+
+TEST(Positions, PointsMapBetweenWindowsAndTheScreen) {
+    ASSERT_TRUE(initialise());
+    registerClass("Plain", defaultWindowProc);
+    const Window top =
+        createWindow(kDesktopWindow, "Plain", "", style::Visible, 100, 100, 200, 150, kNoWindow, 1);
+    const Window child = createWindow(top, "Plain", "", style::Visible, 20, 30, 50, 40, top, 2);
+    processPendingMessages();
+    const Point inTop = mapPoint(child, top, Point{5, 6});
+    EXPECT_EQ(inTop.x, 25);
+    EXPECT_EQ(inTop.y, 36);
+    const Point onScreen = mapPoint(top, kDesktopWindow, Point{0, 0});
+    EXPECT_EQ(onScreen.x, 100);
+    EXPECT_EQ(onScreen.y, 100);
+    EXPECT_EQ(windowFromPoint(mapPoint(child, kDesktopWindow, Point{5, 5})), child);
+    EXPECT_EQ(windowFromPoint(mapPoint(top, kDesktopWindow, Point{150, 100})), top);
+    destroyWindow(top);
 }
 
 } // namespace
