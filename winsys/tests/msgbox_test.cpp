@@ -3,6 +3,12 @@
 #include "winsys/msgbox.h"
 #include "winsys/window.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 using namespace winsys;
@@ -67,6 +73,48 @@ TEST_F(MessageBoxes, AlarmsAndTonesAreRecorded) {
     EXPECT_TRUE(alarms[2].isTone);
     EXPECT_EQ(alarms[2].frequency, 880);
     EXPECT_EQ(alarms[2].durationMs, 120);
+}
+
+} // namespace
+
+namespace {
+
+// Outside test mode a real box is shown; here a timer plays the user.
+TEST(ShownMessageBox, ShowsItsButtonsWithTheDefaultAndReturnsTheOneChosen) {
+    ASSERT_TRUE(initialise());
+    setMessageBoxesScripted(false);
+    clearMessageBoxRecords();
+    QStringList texts;
+    QString defaultText;
+    QString shownTitle;
+    QTimer::singleShot(50, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* candidate = qobject_cast<QMessageBox*>(widget);
+                    candidate != nullptr && candidate->isVisible())
+                    box = candidate;
+        }
+        ASSERT_NE(box, nullptr);
+        shownTitle = box->windowTitle();
+        for (QAbstractButton* button : box->buttons())
+            texts << button->text();
+        defaultText = box->defaultButton() != nullptr ? box->defaultButton()->text() : QString();
+        box->grab().save(QString::fromStdString(::testing::TempDir() + "/msgbox.png"));
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == QLatin1String("Yes"))
+                button->click();
+    });
+    const int answer = messageBox(kNoWindow, "Do you really want to quit?", "TALVORNA",
+                                  mb::YesNo | mb::Critical | mb::DefaultButton2);
+    setMessageBoxesScripted(true);
+    EXPECT_EQ(answer, mbid::Yes);
+    EXPECT_EQ(shownTitle, QLatin1String("TALVORNA"));
+    EXPECT_TRUE(texts.contains(QLatin1String("Yes")));
+    EXPECT_TRUE(texts.contains(QLatin1String("No")));
+    EXPECT_EQ(defaultText, QLatin1String("No"));
+    ASSERT_EQ(recordedMessageBoxes().size(), 1u);
+    EXPECT_EQ(recordedMessageBoxes()[0].answer, mbid::Yes);
 }
 
 } // namespace
