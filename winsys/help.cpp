@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <map>
 #include <memory>
 
 namespace winsys {
@@ -113,6 +114,7 @@ public:
     HelpError show(PageRef page, Window window);
     HelpError report(HelpError error, int panel, Window window, int tableWindowId = 0);
     Window requestWindow(Window window);
+    static Window listenerOf(Window window);
     const HelpTableEntry* tableEntryOf(Window window) const;
     HelpPanel pageContent(PageRef page) const;
     help_detail::HelpViewer& ensureViewer();
@@ -225,20 +227,28 @@ const HelpTableEntry* HelpInstance::tableEntryOf(Window window) const {
     return nullptr;
 }
 
+// The procedure that hears the facility for a window: a frame's client
+// (where the program's own procedure is), else the window itself.
+Window HelpInstance::listenerOf(Window window) {
+    Window client = frameControl(window, frameid::Client);
+    return client != kNoWindow ? client : window;
+}
+
 // Tells the window; when it leaves the report to us, the box says it.
 HelpError HelpInstance::report(HelpError error, int panel, Window window, int tableWindowId) {
     Window target = requestWindow(window);
+    Window listener = listenerOf(target);
     MsgResult handled = 0;
-    if (target != kNoWindow && isWindow(target)) {
+    if (target != kNoWindow && isWindow(listener)) {
         switch (error) {
         case HelpError::SubitemNotFound:
-            handled = send(target, helpmsg::SubitemNotFound, tableWindowId, panel);
+            handled = send(listener, helpmsg::SubitemNotFound, tableWindowId, panel);
             break;
         case HelpError::ExtendedHelpUndefined:
-            handled = send(target, helpmsg::ExtendedHelpUndefined, 0, 0);
+            handled = send(listener, helpmsg::ExtendedHelpUndefined, 0, 0);
             break;
         default:
-            handled = send(target, helpmsg::Error, static_cast<MsgParam>(error), panel);
+            handled = send(listener, helpmsg::Error, static_cast<MsgParam>(error), panel);
             break;
         }
     }
@@ -353,12 +363,63 @@ void DestroyHelpInstance(HelpHandle help) {
     delete help;
 }
 
+namespace {
+
+// Procedures that were in place before the help command handler, by window.
+std::map<Window, WindowProc>& replacedProcs() {
+    static std::map<Window, WindowProc> procs;
+    return procs;
+}
+
+HelpError runHelpCommand(HelpHandle help, int command, Window window) {
+    switch (command) {
+    case helpcmd::ExtendedHelp:
+        return ShowExtendedHelp(help, window);
+    case helpcmd::KeysHelp:
+        return ShowKeysHelp(help, window);
+    case helpcmd::Index:
+        return ShowHelpIndex(help, window);
+    case helpcmd::Contents:
+        return ShowHelpContents(help, window);
+    case helpcmd::HelpForHelp:
+        return ShowHelpForHelp(help, window);
+    default:
+        return HelpError::Ok;
+    }
+}
+
+bool isHelpCommand(int command) {
+    return command >= helpcmd::ExtendedHelp && command <= helpcmd::HelpForHelp;
+}
+
+// Put in front of the procedure of an associated window (a frame's client):
+// the help commands are the facility's own, everything else passes on.
+MsgResult helpCommandProc(Window window, Msg msg, MsgParam mp1, MsgParam mp2) {
+    auto found = replacedProcs().find(window);
+    WindowProc next = found != replacedProcs().end() ? found->second : defaultWindowProc;
+    if (msg == msg::Command && isHelpCommand(lowWord(mp1))) {
+        if (HelpHandle help = HelpInstanceOf(window); help != nullptr) {
+            Window frame = frameOf(window);
+            runHelpCommand(help, lowWord(mp1), frame != kNoWindow ? frame : window);
+            return 0;
+        }
+    }
+    if (msg == msg::Destroy)
+        replacedProcs().erase(window);
+    return callProc(next, window, msg, mp1, mp2);
+}
+
+} // namespace
+
 bool AssociateHelpInstance(HelpHandle help, Window window) {
     if (!isLive(help) || !isWindow(window))
         return false;
     for (HelpInstance* other : liveInstances())
         DisassociateHelpInstance(other, window);
     help->associated.push_back(window);
+    Window listener = HelpInstance::listenerOf(window);
+    if (replacedProcs().count(listener) == 0)
+        replacedProcs()[listener] = subclassWindow(listener, helpCommandProc);
     return true;
 }
 
@@ -420,7 +481,8 @@ HelpError ShowKeysHelp(HelpHandle help, Window window) {
     if (!isLive(help))
         return HelpError::NoInstance;
     Window target = help->requestWindow(window);
-    MsgResult panel = target != kNoWindow ? send(target, helpmsg::QueryKeysHelp, 0, 0) : 0;
+    MsgResult panel =
+        target != kNoWindow ? send(help->listenerOf(target), helpmsg::QueryKeysHelp, 0, 0) : 0;
     if (panel <= 0 || panel > kMaxHelpPanelId)
         return help->report(HelpError::KeysHelpUndefined, 0, target);
     return help->show(PageRef{HelpPage::Panel, static_cast<int>(panel)}, target);

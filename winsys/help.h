@@ -33,6 +33,16 @@ constexpr Msg ExtendedHelpUndefined = 0x0222;
 constexpr Msg QueryKeysHelp = 0x0223;
 } // namespace helpmsg
 
+// Commands of the facility's own: a menu item or accelerator of an
+// associated window with one of these ids is handled by the facility.
+namespace helpcmd {
+constexpr int ExtendedHelp = 0x7E10;
+constexpr int KeysHelp = 0x7E11;
+constexpr int Index = 0x7E12;
+constexpr int Contents = 0x7E13;
+constexpr int HelpForHelp = 0x7E14;
+} // namespace helpcmd
+
 enum class HelpError {
     Ok = 0,
     LibraryNotFound = 1,
@@ -78,8 +88,9 @@ HelpHandle CreateHelpInstance(const HelpInit& init, HelpError* error = nullptr,
 void DestroyHelpInstance(HelpHandle help);
 
 // Associates a window (frame or dialog) with the instance, so that the help
-// requests made for it find its help table entry and it hears the errors.
-// A window is associated with one instance at a time.
+// requests made for it find its help table entry, its procedure (a frame's:
+// its client's) hears the messages above, and the helpcmd commands it gets
+// are carried out.  A window is associated with one instance at a time.
 bool AssociateHelpInstance(HelpHandle help, Window window);
 bool DisassociateHelpInstance(HelpHandle help, Window window);
 // The instance associated with the window or one of its owners or parents.

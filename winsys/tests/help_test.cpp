@@ -3,6 +3,7 @@
 // contents, index, help for help, keys and extended help, and the reports
 // when a library or a panel is missing.
 
+#include "winsys/frame.h"
 #include "winsys/help.h"
 #include "winsys/msgbox.h"
 #include "winsys/window.h"
@@ -51,6 +52,7 @@ struct Heard {
     std::vector<std::pair<Msg, std::pair<MsgParam, MsgParam>>> messages;
     bool handleErrors = false;
     int keysPanel = 0;
+    std::vector<int> commands;
 };
 Heard heard;
 
@@ -64,6 +66,9 @@ MsgResult testWindowProc(Window window, Msg msg, MsgParam mp1, MsgParam mp2) {
     case helpmsg::QueryKeysHelp:
         heard.messages.push_back({msg, {mp1, mp2}});
         return heard.keysPanel;
+    case msg::Command:
+        heard.commands.push_back(lowWord(mp1));
+        return 0;
     default:
         return defaultWindowProc(window, msg, mp1, mp2);
     }
@@ -329,4 +334,34 @@ TEST_F(HelpTest, AssociationIsFoundFromOwnedWindowsAndEndsWithTheInstance) {
     EXPECT_EQ(HelpInstanceOf(window_), nullptr);
     EXPECT_EQ(ShowHelpPanel(help_, 2043), HelpError::NoInstance);
     help_ = nullptr;
+}
+
+TEST_F(HelpTest, FrameClientHearsTheFacilityAndHelpCommandsAreItsOwn) {
+    FrameWindows windows = createStandardFrame(kDesktopWindow, style::Visible, frameflag::TitleBar,
+                                               "HelpTestWindow", "Help frame", 0, nullptr, 0);
+    ASSERT_NE(windows.client, kNoWindow);
+    ASSERT_NE(create("TVTEST.HLP"), nullptr);
+    ASSERT_TRUE(AssociateHelpInstance(help_, windows.frame));
+
+    send(windows.client, msg::Command, helpcmd::Index, 0);
+    EXPECT_EQ(QueryHelpViewer(help_).page, HelpPage::Index);
+    send(windows.client, msg::Command, helpcmd::HelpForHelp, 0);
+    EXPECT_EQ(QueryHelpViewer(help_).page, HelpPage::HelpForHelp);
+
+    heard.keysPanel = kKeysPanel;
+    send(windows.client, msg::Command, helpcmd::KeysHelp, 0);
+    ASSERT_EQ(heard.messages.size(), 1u);
+    EXPECT_EQ(heard.messages[0].first, helpmsg::QueryKeysHelp);
+    EXPECT_EQ(QueryHelpViewer(help_).panel, kKeysPanel);
+
+    // The program's own commands still reach it; no help command does.
+    send(windows.client, msg::Command, 274, 0);
+    EXPECT_EQ(heard.commands, std::vector<int>{274});
+
+    // A missing panel is reported to the client, not to the frame.
+    heard.handleErrors = true;
+    EXPECT_EQ(ShowHelpPanel(help_, 9), HelpError::PanelNotFound);
+    EXPECT_EQ(heard.messages.back().first, helpmsg::Error);
+    EXPECT_TRUE(recordedMessageBoxes().empty());
+    destroyWindow(windows.frame);
 }
