@@ -812,6 +812,12 @@ bool destroyWindow(Window window) {
         observer->destroyed(window);
     if (captureWindow == window)
         captureWindow = kNoWindow;
+    // A window may be destroyed from its own timer's tick: the timers go
+    // once that tick is over.
+    for (auto& [id, timer] : object->timers) {
+        timer->stop();
+        timer.release()->deleteLater();
+    }
     object->timers.clear();
     if (object->loop != nullptr) {
         object->dismissed = true;

@@ -396,3 +396,28 @@ TEST(Positions, PointsMapBetweenWindowsAndTheScreen) {
 }
 
 } // namespace
+
+namespace {
+
+int selfClosingTicks = 0;
+MsgResult closesOnTick(Window window, Msg message, MsgParam mp1, MsgParam mp2) {
+    if (message == msg::Timer) {
+        ++selfClosingTicks;
+        destroyWindow(window); // the product information box closes itself this way
+        return 0;
+    }
+    return defaultWindowProc(window, message, mp1, mp2);
+}
+
+TEST(Timers, WindowCanDestroyItselfFromItsTimer) {
+    ASSERT_TRUE(initialise());
+    registerClass("SelfClosing", closesOnTick);
+    const Window window =
+        createWindow(kDesktopWindow, "SelfClosing", "", 0, 0, 0, 20, 20, kNoWindow, 1);
+    ASSERT_TRUE(startTimer(window, 1, 5));
+    ASSERT_TRUE(processMessagesUntil([&] { return !isWindow(window); }, 2000));
+    processMessagesUntil([] { return false; }, 40);
+    EXPECT_EQ(selfClosingTicks, 1);
+}
+
+} // namespace
