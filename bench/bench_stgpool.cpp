@@ -29,6 +29,17 @@ std::array<std::uint32_t, 1024> MixedSizes() {
 
 const std::array<std::uint32_t, 1024> kSizes = MixedSizes();
 
+// Both sides write one byte of every block they get, so neither allocator is
+// timed without its memory being used.
+void Touch(void* block) {
+    if (block != nullptr) {
+        *static_cast<volatile unsigned char*>(block) = 1;
+    }
+}
+void Touch(std::uint32_t block) {
+    Touch(StgPointer(block));
+}
+
 // One round: replace each live block by a new one of the next size.
 template <typename Alloc, typename Free, typename Block>
 void Round(std::array<Block, kLive>& live, std::size_t& cursor, Alloc alloc, Free release) {
@@ -36,6 +47,7 @@ void Round(std::array<Block, kLive>& live, std::size_t& cursor, Alloc alloc, Fre
         release(block);
         block = alloc(kSizes[cursor++ % kSizes.size()]);
         benchmark::DoNotOptimize(block);
+        Touch(block);
     }
 }
 
@@ -88,6 +100,7 @@ double MallocPairs(int live, int pairs) {
     for (int i = 0; i < pairs; ++i) {
         void* block = std::malloc(kSizes[i % kSizes.size()]);
         benchmark::DoNotOptimize(block);
+        Touch(block);
         std::free(block);
     }
     const auto stop = std::chrono::steady_clock::now();
@@ -106,6 +119,7 @@ double PoolPairs(std::uint32_t space, int live, int pairs) {
     for (int i = 0; i < pairs; ++i) {
         const std::uint32_t block = STMALLOCATESTORAGE(space, kSizes[i % kSizes.size()]);
         benchmark::DoNotOptimize(block);
+        Touch(block);
         STMFREESTORAGE(space, block);
     }
     const auto stop = std::chrono::steady_clock::now();

@@ -455,28 +455,47 @@ std::uint32_t MappedSegmentSize(SegmentHandle handle) {
     return __atomic_load_n(&g_local.table->entries[handle].size, __ATOMIC_RELAXED);
 }
 
-void* SegmentPointer(std::uint32_t farAddress) {
+namespace {
+
+// The size check of SegmentPointer, for a segment the process has mapped.
+void* PointerInMapped(std::uint32_t farAddress) {
+    const Table* table = g_local.table;
     const SegmentHandle handle = HandleOf(farAddress);
-    if (g_base == nullptr || !ValidHandle(handle)) {
+    if (OffsetOf(farAddress) >= __atomic_load_n(&table->entries[handle].size, __ATOMIC_RELAXED)) {
         return nullptr;
     }
-    if (segments_detail::g_access[handle].load(std::memory_order_acquire) == 0) {
-        // Mapped on first use when this process was given the segment.
-        Table* table = TableForUse();
-        if (table == nullptr) {
-            return nullptr;
-        }
+    return g_base + farAddress;
+}
+
+// SegmentPointer for a segment not mapped yet: mapped on first use when this
+// process was given it.
+__attribute__((noinline)) void* MapAndPoint(std::uint32_t farAddress) {
+    const SegmentHandle handle = HandleOf(farAddress);
+    Table* table = TableForUse();
+    if (table == nullptr) {
+        return nullptr;
+    }
+    {
         TableLock lock(table);
         Entry* entry = HeldEntry(table, handle);
         if (entry == nullptr || MapSlot(handle, *entry) != kOk) {
             return nullptr;
         }
     }
-    const Table* table = g_local.table;
-    if (OffsetOf(farAddress) >= __atomic_load_n(&table->entries[handle].size, __ATOMIC_RELAXED)) {
+    return PointerInMapped(farAddress);
+}
+
+} // namespace
+
+void* SegmentPointer(std::uint32_t farAddress) {
+    const SegmentHandle handle = HandleOf(farAddress);
+    if (g_base == nullptr || !ValidHandle(handle)) {
         return nullptr;
     }
-    return g_base + farAddress;
+    if (segments_detail::g_access[handle].load(std::memory_order_acquire) == 0) {
+        return MapAndPoint(farAddress);
+    }
+    return PointerInMapped(farAddress);
 }
 
 std::uint32_t FarAddress(const void* pointer) {

@@ -188,6 +188,15 @@ struct Space {
     std::uint32_t lowSentinel() const { return handle + kLowSentinelOffset; }
     std::uint32_t highSentinel() const { return handle + kHighSentinelOffset; }
     SegmentHandle segment() const { return platform::HandleOf(handle); }
+
+    // The pointer for an address of the space.  Open found the first segment
+    // mapped, so its addresses (most of a small space's) need no check.
+    template <typename T> T* Pointer(std::uint32_t address) const {
+        if (platform::HandleOf(address) == segment()) {
+            return reinterpret_cast<T*>(platform::segments_detail::kBaseAddress + address);
+        }
+        return At<T>(address);
+    }
 };
 
 // Checks the handle and finds the space's first segment.  Both headers lie in
@@ -227,13 +236,10 @@ private:
     platform::FastSafeRamSem* sem_;
 };
 
-// The header of the space's segment that holds `address`, or null when the
-// address lies in no segment of the space.
-SegmentHeader* SegmentOfSpace(const Space& space, std::uint32_t address) {
-    // Most blocks of a space lie in its first segment, which heads the list.
-    if (platform::HandleOf(address) == space.segment()) {
-        return space.first;
-    }
+// The header of a later segment of the space that holds `address`, found by
+// walking the segment list; null when the address lies in none.
+__attribute__((noinline)) SegmentHeader* LaterSegmentOfSpace(const Space& space,
+                                                             std::uint32_t address) {
     const std::uint32_t wanted = SegmentHeaderAddress(platform::HandleOf(address));
     std::uint32_t current = space.first->pSelf;
     for (std::uint32_t guard = 0; current != 0 && guard <= platform::kMaxSegmentHandle; ++guard) {
@@ -247,6 +253,16 @@ SegmentHeader* SegmentOfSpace(const Space& space, std::uint32_t address) {
         current = segment->pNextSeg;
     }
     return nullptr;
+}
+
+// The header of the space's segment that holds `address`, or null when the
+// address lies in no segment of the space.
+inline SegmentHeader* SegmentOfSpace(const Space& space, std::uint32_t address) {
+    // Most blocks of a space lie in its first segment, which heads the list.
+    if (platform::HandleOf(address) == space.segment()) {
+        return space.first;
+    }
+    return LaterSegmentOfSpace(space, address);
 }
 
 std::uint32_t SegmentLength(SegmentHandle handle) {
@@ -269,9 +285,9 @@ bool EndsAt(std::uint32_t a, std::uint32_t cb, std::uint32_t b) {
 
 // --- the free ring ------------------------------------------------------------
 
-void Unlink(FreeNode* node) {
-    At<FreeNode>(node->pPrev)->pNext = node->pNext;
-    At<FreeNode>(node->pNext)->pPrev = node->pPrev;
+void Unlink(const Space& space, FreeNode* node) {
+    space.Pointer<FreeNode>(node->pPrev)->pNext = node->pNext;
+    space.Pointer<FreeNode>(node->pNext)->pPrev = node->pPrev;
 }
 
 enum class InsertResult { Inserted, Overlaps, Broken };
@@ -285,20 +301,21 @@ struct Node {
 // Inserts the stretch at `stretch` (cb bytes) into the ring, merging it with
 // free neighbours of its segment.  `merged` receives the node that covers it.
 // A stretch that overlaps free space is refused (it is free already).
-InsertResult Insert(Space& space, Node stretch, std::uint32_t cb, Node& merged) {
+__attribute__((always_inline)) inline InsertResult Insert(Space& space, Node stretch,
+                                                          std::uint32_t cb, Node& merged) {
     SpaceHeader* header = space.header;
     const std::uint32_t address = stretch.address;
     const std::uint32_t roverAddress = header->pRover;
-    auto* rover = At<FreeNode>(roverAddress);
+    auto* rover = space.Pointer<FreeNode>(roverAddress);
     if (rover == nullptr) {
         return InsertResult::Broken;
     }
     Node q = address > rover->pSelf ? Node{roverAddress, rover}
                                     : Node{space.lowSentinel(), &header->LowSentinel};
-    Node r{q.node->pNext, At<FreeNode>(q.node->pNext)};
+    Node r{q.node->pNext, space.Pointer<FreeNode>(q.node->pNext)};
     while (r.node != nullptr && address > r.node->pSelf) {
         q = r;
-        r = {q.node->pNext, At<FreeNode>(q.node->pNext)};
+        r = {q.node->pNext, space.Pointer<FreeNode>(q.node->pNext)};
     }
     if (r.node == nullptr) {
         return InsertResult::Broken;
@@ -332,7 +349,7 @@ InsertResult Insert(Space& space, Node stretch, std::uint32_t cb, Node& merged) 
     }
     if (!rIsHigh && EndsAt(qNode->pSelf, qNode->cbBlock, rNode->pSelf)) {
         qNode->cbBlock += rNode->cbBlock;
-        Unlink(rNode);
+        Unlink(space, rNode);
         if (header->pRover == r.address) {
             header->pRover = q.address;
         }
@@ -342,11 +359,11 @@ InsertResult Insert(Space& space, Node stretch, std::uint32_t cb, Node& merged) 
 }
 
 // Next fit from the rover; a null node when none is large enough.
-Node FindFit(Space& space, std::uint32_t need) {
+inline Node FindFit(Space& space, std::uint32_t need) {
     const std::uint32_t start = space.header->pRover;
     std::uint32_t current = start;
     do {
-        auto* node = At<FreeNode>(current);
+        auto* node = space.Pointer<FreeNode>(current);
         if (node == nullptr) {
             return {};
         }
@@ -360,11 +377,11 @@ Node FindFit(Space& space, std::uint32_t need) {
 
 // Takes `need` bytes from the node: all of it on an exact fit, else its top.
 // Returns the block.
-Node Take(Space& space, Node chosen, std::uint32_t need) {
+inline Node Take(Space& space, Node chosen, std::uint32_t need) {
     FreeNode* node = chosen.node;
     if (node->cbBlock == need) {
         space.header->pRover = node->pNext;
-        Unlink(node);
+        Unlink(space, node);
         return chosen;
     }
     const std::uint32_t left = node->cbBlock - need;
@@ -479,6 +496,18 @@ bool GetMoreMemory(Space& space, std::uint32_t need, Stretch& stretch) {
     return GrowInPlace(space, need, stretch) || AddSegment(space, need, stretch);
 }
 
+// More memory for `need` bytes, joined to the ring like a freed block;
+// `chosen` receives the node that covers it.
+__attribute__((noinline)) bool NodeFromMoreMemory(Space& space, std::uint32_t need, Node& chosen) {
+    Stretch stretch;
+    if (!GetMoreMemory(space, need, stretch)) {
+        return false;
+    }
+    const Node added{stretch.address, At<FreeNode>(stretch.address)};
+    return added.node != nullptr &&
+           Insert(space, added, stretch.length, chosen) == InsertResult::Inserted;
+}
+
 // --- releasing an empty segment -----------------------------------------------
 
 void ReleaseSegment(Space& space, SegmentHeader* segment, Node poolNode) {
@@ -494,7 +523,7 @@ void ReleaseSegment(Space& space, SegmentHeader* segment, Node poolNode) {
         header->pGrowSeg = segment->pNextSeg != 0 ? segment->pNextSeg : segment->pPrevSeg;
     }
     header->pRover = node->pPrev;
-    Unlink(node);
+    Unlink(space, node);
     At<SegmentHeader>(segment->pPrevSeg)->pNextSeg = segment->pNextSeg;
     if (segment->pNextSeg != 0) {
         At<SegmentHeader>(segment->pNextSeg)->pPrevSeg = segment->pPrevSeg;
@@ -609,16 +638,8 @@ uint32_t STMALLOCATESTORAGE(uint32_t hSpace, uint32_t ulSize) {
     // 4. Next fit from the rover.
     Node chosen = FindFit(space, need);
     // 5. Nothing fits: more memory, joined to the ring like a freed block.
-    if (chosen.node == nullptr) [[unlikely]] {
-        Stretch stretch;
-        if (!GetMoreMemory(space, need, stretch)) {
-            return 0;
-        }
-        const Node added{stretch.address, At<FreeNode>(stretch.address)};
-        if (added.node == nullptr ||
-            Insert(space, added, stretch.length, chosen) != InsertResult::Inserted) {
-            return 0;
-        }
+    if (chosen.node == nullptr && !NodeFromMoreMemory(space, need, chosen)) [[unlikely]] {
+        return 0;
     }
     // 6. Take the block from the chosen node.
     const Node block = Take(space, chosen, need);
