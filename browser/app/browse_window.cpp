@@ -84,6 +84,7 @@ void WorkerHandler(Msg message, MsgParam mp1, MsgParam mp2) {
             post(client, UM_FIRSTCHUNK, static_cast<MsgParam>(result), number);
         });
     send(client, UM_ANALYSED, static_cast<MsgParam>(last), number);
+    window.workerBusy = false;
 }
 
 // --- "~Window" menu ---------------------------------------------------------------
@@ -336,15 +337,6 @@ MsgResult ClientCreate(Window client) {
     setWindowPointer(client, 0, window.get());
     Windows()[client] = std::move(window);
     return 0;
-}
-
-void StopReading(BrowseWindow& window) {
-    if (window.data.AnalysisState.load() == browser::kAnalysisIdle)
-        return;
-    window.data.StopSem = 1;
-    waitLettingSentThrough(
-        [&window] { return window.data.AnalysisState.load() == browser::kAnalysisIdle; },
-        kStopWaitMs);
 }
 
 void ClientDestroy(Window client) {
@@ -728,6 +720,25 @@ Window OpenFirstWindow(const std::string& file) {
     return client;
 }
 
+void StopReading(BrowseWindow& window) {
+    if (window.data.AnalysisState.load() == browser::kAnalysisIdle)
+        return;
+    window.data.StopSem = 1;
+    // A window being destroyed no longer takes the worker's answer: then
+    // the end of the worker's read is enough.
+    waitLettingSentThrough(
+        [&window] {
+            return window.data.AnalysisState.load() == browser::kAnalysisIdle ||
+                   !window.workerBusy.load();
+        },
+        kStopWaitMs);
+    if (window.data.AnalysisState.load() != browser::kAnalysisIdle && !window.workerBusy.load()) {
+        browser::Reader(window.data, browser::ReaderMode::Close);
+        window.data.StopSem = 0;
+        window.data.AnalysisState = browser::kAnalysisIdle;
+    }
+}
+
 void PostAnalyse(BrowseWindow& window) {
     auto found = Windows().find(window.hwndClient);
     BrowserProcess& process = Process();
@@ -763,6 +774,7 @@ void CloseBrowseWindow(BrowseWindow& window) {
     SaveWindowSettings(window);
     const Window frame = window.hwndFrame;
     if (process.windowCount > 1) {
+        StopReading(window);
         if (process.taskListFrame == frame) {
             for (Window other : process.WindowTable) {
                 BrowseWindow* target = WindowOf(other);

@@ -64,6 +64,7 @@ struct BrowseWindow {
     // Each read handed to the worker has its own number; the answers carry
     // it, so a first-chunk report of a read that already ended is ignored.
     std::atomic<int> readNumber{0};
+    std::atomic<bool> workerBusy{false}; // the worker is in a read for this window
     bool firstChunkSeen = false;
 };
 
@@ -131,6 +132,8 @@ void CloseBrowseWindow(BrowseWindow& window);
 void SaveWindowSettings(BrowseWindow& window);
 // Hands the rest of the window's forum to the analysis worker.
 void PostAnalyse(BrowseWindow& window);
+// Stops a read the worker runs for the window (10 seconds at most).
+void StopReading(BrowseWindow& window);
 
 // The "~Window" items: the text of an item; renaming after a load.
 std::string WindowItemText(int number, const char* fileName);

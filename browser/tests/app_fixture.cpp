@@ -41,6 +41,8 @@ std::vector<std::string> ForumLines(const std::string& forum,
     std::vector<std::string> lines = {"Intro"};
     for (const AppendSpec& a : appends) {
         lines.push_back(Header(forum, a.id));
+        if (!a.modifiedDate.empty())
+            lines.push_back(Modified(forum, a.modifiedDate));
         lines.push_back("Subject: " +
                         (a.subject.empty() ? "topic " + std::to_string(a.id) : a.subject));
         for (const std::string& line : a.extra)
@@ -54,7 +56,7 @@ std::vector<std::string> ForumLines(const std::string& forum,
 std::vector<AppendSpec> Appends(int first, int last, int bodyLines) {
     std::vector<AppendSpec> list;
     for (int i = first; i <= last; ++i)
-        list.push_back(AppendSpec{i, bodyLines, {}, {}});
+        list.push_back(AppendSpec{i, bodyLines, {}, {}, {}});
     return list;
 }
 
@@ -129,6 +131,12 @@ void BrowserTest::Start(const std::vector<std::string>& args) {
     started_ = true;
     ASSERT_TRUE(StartBrowser("C:\\TALVORN\\TALVORN.EXE", args));
     Settle();
+}
+
+void BrowserTest::StartEmpty() {
+    testdrive::scriptDialog(DLG_NEW_FILENAME,
+                            [](Window dialog) { testdrive::clickButton(item(dialog, ID_CANCEL)); });
+    Start({});
 }
 
 void BrowserTest::Stop() {

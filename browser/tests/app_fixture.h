@@ -27,6 +27,7 @@ struct AppendSpec {
     int bodyLines = 2;
     std::string subject;            // "topic <id>" when empty
     std::vector<std::string> extra; // lines after the subject
+    std::string modifiedDate;       // a modification line after the header when set
 };
 // "Intro" then each append: header, "Subject: ...", extra lines, body lines.
 std::vector<std::string> ForumLines(const std::string& forum,
@@ -47,6 +48,8 @@ protected:
 
     // Starts the browser with these arguments and lets it settle.
     void Start(const std::vector<std::string>& args);
+    // Starts without a forum; the file dialog's fallback is cancelled.
+    void StartEmpty();
     void Stop();
     // Handles messages until every read is done and nothing is queued.
     void Settle();
