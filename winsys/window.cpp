@@ -719,17 +719,19 @@ void processPendingMessages() {
 }
 
 bool processMessagesUntil(const std::function<bool()>& done, int timeoutMs) {
+    // The predicate is asked once per round: one with side effects keeps
+    // its answer.
     QElapsedTimer timer;
     timer.start();
-    while (!done()) {
+    for (;;) {
+        if (done())
+            return true;
         if (timer.elapsed() >= timeoutMs)
-            return done();
+            return false;
         QApplication::processEvents(QEventLoop::AllEvents, kWaitSliceMs);
         drainSentMessages();
-        if (!done())
-            QThread::msleep(1);
+        QThread::msleep(1);
     }
-    return true;
 }
 
 // --- Classes and creation ----------------------------------------------------

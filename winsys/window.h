@@ -35,7 +35,7 @@ void postQuit(int code = 0);
 // Handles what is queued now, without waiting (tests, long loops).
 void processPendingMessages();
 // Handles messages until the predicate is true or the time is up.  Returns
-// the predicate's last value.
+// the predicate's last answer; it is asked once per round.
 bool processMessagesUntil(const std::function<bool()>& done, int timeoutMs);
 
 // --- Window styles and classes ---------------------------------------------

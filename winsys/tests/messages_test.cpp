@@ -421,3 +421,16 @@ TEST(Timers, WindowCanDestroyItselfFromItsTimer) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Loop, WaitKeepsThePredicatesFirstTrueAnswer) {
+    ASSERT_TRUE(initialise());
+    int asked = 0;
+    // True exactly once: asking again would lose it.
+    EXPECT_TRUE(processMessagesUntil([&] { return ++asked == 3; }, 2000));
+    EXPECT_EQ(asked, 3);
+    EXPECT_FALSE(processMessagesUntil([] { return false; }, 20));
+}
+
+} // namespace
