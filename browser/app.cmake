@@ -35,3 +35,9 @@ if(TALVORN_APP_SOURCES AND TARGET talvorn_winsys AND TARGET stddlgs)
                      ${CMAKE_CURRENT_SOURCE_DIR}/tests/app_fixture.cpp LIBS talvorn_app GUI)
     endforeach()
 endif()
+
+# The host program tests start their programs only when the relay library can
+# be loaded.
+if(TARGET browser_app_open_test AND TARGET relayh32)
+    add_dependencies(browser_app_open_test relayh32)
+endif()
