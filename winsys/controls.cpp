@@ -749,14 +749,20 @@ bool matches(const std::string& item, const std::string& wanted, int flags) {
     return a == b;
 }
 
+// Where a sorted insert goes: after the items that do not sort after it
+// (a binary search, as the list is kept in order by such inserts).
 int sortedPosition(const ListAccess& list, const std::string& text, bool ascending) {
-    const int count = list.count();
-    for (int i = 0; i < count; ++i) {
-        const int order = compareFolded(text, list.text(i));
+    int low = 0;
+    int high = list.count();
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        const int order = compareFolded(text, list.text(middle));
         if (ascending ? order < 0 : order > 0)
-            return i;
+            high = middle;
+        else
+            low = middle + 1;
     }
-    return count;
+    return low;
 }
 
 // The list messages; shared by list boxes and combination boxes.
@@ -770,6 +776,8 @@ MsgResult listMessage(WindowObject& object, ListAccess& list, Msg message, MsgPa
     case msg::ListQueryItemCount:
         return count;
     case msg::ListInsertItem: {
+        if (count >= listindex::kMaxItems)
+            return listindex::MemoryError;
         const std::string text = textParam(mp2);
         int position = static_cast<int>(static_cast<std::int16_t>(mp1 & 0xFFFF));
         if (position == listindex::SortAscending || position == listindex::SortDescending)

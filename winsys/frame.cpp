@@ -357,6 +357,11 @@ FrameWindows createStandardFrame(Window parent, std::uint32_t windowStyle, std::
             frame.menu = createMenu(frame, *menu);
     if ((frameFlags & frameflag::AccelTable) && module != nullptr)
         frame.accel = module->findAccelTable(resourceId);
+    if ((frameFlags & frameflag::Icon) && module != nullptr && parent == kDesktopWindow) {
+        const Bitmap icon = loadBitmap(*module, resourceId);
+        setWindowIcon(handle, icon);
+        destroyBitmap(icon);
+    }
     if (frameFlags & frameflag::VertScroll)
         frame.vertScroll = createWindow(handle, controlclass::ScrollBar, "",
                                         style::Visible | scrollstyle::Vertical, 0, 0, 0, 0, handle,

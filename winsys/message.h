@@ -13,8 +13,8 @@ constexpr Msg Destroy = 0x0002;
 constexpr Msg Enable = 0x0004; // mp1: new state
 constexpr Msg Show = 0x0005;   // mp1: new state
 constexpr Msg Move = 0x0006;
-constexpr Msg Size = 0x0007; // mp1: old cx, cy; mp2: new cx, cy
-constexpr Msg Activate = 0x000D;
+constexpr Msg Size = 0x0007;     // mp1: old cx, cy; mp2: new cx, cy
+constexpr Msg Activate = 0x000D; // top-level windows: mp1 1 activated, 0 deactivated
 constexpr Msg SetFocus = 0x000F; // mp1: other window, mp2: 1 gaining, 0 losing
 constexpr Msg Command = 0x0020;  // mp1: command id; mp2: low source, high 1 when by mouse
 constexpr Msg SysCommand = 0x0021;
@@ -199,8 +199,12 @@ namespace listindex {
 constexpr int End = -1;
 constexpr int SortAscending = -2;
 constexpr int SortDescending = -3;
-constexpr int First = -1; // ListQuerySelection: start from the top
-constexpr int None = -1;  // result: nothing selected / not found
+constexpr int First = -1;       // ListQuerySelection: start from the top
+constexpr int None = -1;        // result: nothing selected / not found
+constexpr int MemoryError = -2; // ListInsertItem: the list is full
+constexpr int Error = -3;
+// Items a list box holds at most.
+constexpr int kMaxItems = 32767;
 } // namespace listindex
 
 // ListSearchString flags.

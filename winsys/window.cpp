@@ -13,9 +13,11 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QRegion>
 #include <QScreen>
 #include <QThread>
@@ -438,6 +440,8 @@ protected:
     }
 
     void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::ActivationChange && isWindow())
+            dispatch(handle_, msg::Activate, isActiveWindow() ? 1 : 0, 0);
         if (event->type() == QEvent::WindowStateChange && isWindow() &&
             !property("winsysStateTold").toBool()) {
             FrameState state = FrameState::Normal;
@@ -1267,6 +1271,15 @@ bool setWindowText(Window window, const std::string& text) {
         return true;
     }
     setControlText(*object, text);
+    return true;
+}
+
+bool setWindowIcon(Window window, std::uint32_t bitmap) {
+    QWidget* widget = widgetOf(window);
+    QImage* image = bitmapImage(bitmap);
+    if (widget == nullptr || image == nullptr || !widget->isWindow())
+        return false;
+    widget->setWindowIcon(QIcon(QPixmap::fromImage(*image)));
     return true;
 }
 

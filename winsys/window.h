@@ -172,6 +172,8 @@ Window focusWindow();
 Window activeWindow();
 bool activateWindow(Window window);
 bool setWindowText(Window window, const std::string& text);
+// The picture the desktop shows for a top-level window (its icon).
+bool setWindowIcon(Window window, std::uint32_t bitmap);
 std::string windowText(Window window);
 // Asks for a repaint of all (rect null) or part of the window.
 void invalidate(Window window, const Rect* rect = nullptr);

@@ -175,6 +175,19 @@ TEST_F(Controls, SearchFindsByPrefixSubstringAndWholeText) {
             << c.text << " flags " << c.flags << " start " << c.start;
 }
 
+TEST_F(Controls, SortedInsertsKeepOrderForManyItemsAndDescendingToo) {
+    for (int i = 0; i < 500; ++i) {
+        const std::string name = "item" + std::to_string((i * 7919) % 500 + 1000);
+        insert(dialog_, kList, name.c_str(), listindex::SortAscending);
+    }
+    for (int i = 1; i < 500; ++i)
+        ASSERT_LT(itemAt(dialog_, kList, i - 1), itemAt(dialog_, kList, i)) << i;
+    for (const char* name : {"b", "d", "a", "c"})
+        insert(dialog_, kMultiList, name, listindex::SortDescending);
+    EXPECT_EQ(itemAt(dialog_, kMultiList, 0), "d");
+    EXPECT_EQ(itemAt(dialog_, kMultiList, 3), "a");
+}
+
 TEST_F(Controls, ItemHandlesTextsAndDeletion) {
     insert(dialog_, kList, "one");
     insert(dialog_, kList, "two");
@@ -523,6 +536,23 @@ TEST(ComboEntry, EntryFieldOfAnEditableBoxCanBeSubclassed) {
     destroyWindow(dialog);
     processPendingMessages();
     EXPECT_FALSE(isWindow(entry));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Controls, FullListRefusesMoreItems) {
+    const Window list = item(dialog_, kList);
+    enableUpdate(list, false);
+    for (int i = 0; i < listindex::kMaxItems; ++i)
+        ASSERT_EQ(send(list, msg::ListInsertItem, listindex::End, fromPointer("x")), i);
+    EXPECT_EQ(send(list, msg::ListInsertItem, listindex::End, fromPointer("one too many")),
+              listindex::MemoryError);
+    EXPECT_EQ(send(list, msg::ListInsertItem, listindex::SortAscending, fromPointer("a")),
+              listindex::MemoryError);
+    EXPECT_EQ(sendItem(dialog_, kList, msg::ListQueryItemCount), listindex::kMaxItems);
+    enableUpdate(list, true);
 }
 
 } // namespace
