@@ -41,3 +41,9 @@ endif()
 if(TARGET browser_app_open_test AND TARGET relayh32)
     add_dependencies(browser_app_open_test relayh32)
 endif()
+
+# tvdemo prepares the demonstration setup `make run` starts the browser in.
+if(TARGET talvorn_browser_core)
+    add_executable(tvdemo ${CMAKE_CURRENT_SOURCE_DIR}/app/demo/tvdemo.cpp)
+    target_link_libraries(tvdemo PRIVATE talvorn_browser_core)
+endif()
