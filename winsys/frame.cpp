@@ -5,9 +5,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QShortcut>
 #include <QStyle>
 
 #include <algorithm>
@@ -105,7 +108,10 @@ void deliverMenuCommand(Window menu, int id) {
     if (object == nullptr)
         return;
     const Window frame = object->owner;
-    send(frame, msg::Command, id, makeParam(source::Menu, 1));
+    // The system menu's own items are system commands.
+    const bool systemCommand =
+        object->id == frameid::SysMenu && id >= syscmd::Size && id <= syscmd::Restore;
+    send(frame, systemCommand ? msg::SysCommand : msg::Command, id, makeParam(source::Menu, 1));
 }
 
 QAction* addItem(WindowObject& menu, QMenu* into, QAction* before, const MenuItemTemplate& item);
@@ -134,7 +140,8 @@ QAction* addItem(WindowObject& menu, QMenu* into, QAction* before, const MenuIte
     } else {
         action = new QAction(menuLabel(item.text),
                              into != nullptr ? static_cast<QObject*>(into) : state.bar);
-        action->setCheckable(true);
+        // Only items that carry a check mark show room for one.
+        action->setCheckable(item.attributes & menuattr::Checked);
         action->setChecked(item.attributes & menuattr::Checked);
         const Window handle = menu.handle;
         const int id = item.id;
@@ -176,6 +183,8 @@ QWidget* containerOf(WindowObject& menu, QAction* action) {
     for (auto& [id, pulldown] : menu.menuState->pulldowns)
         if (pulldown->actions().contains(action))
             return pulldown;
+    if (menu.menuState->bar == nullptr)
+        return nullptr;
     if (menu.menuState->bar->actions().contains(action))
         return menu.menuState->bar;
     // Pull-downs without ids.
@@ -183,6 +192,41 @@ QWidget* containerOf(WindowObject& menu, QAction* action) {
         if (pulldown->actions().contains(action))
             return pulldown;
     return nullptr;
+}
+
+// The system menu of a top-level window: its standard items, shown by a
+// click of the right mouse button on the window's background or Alt+Space.
+Window createSystemMenu(WindowObject& window) {
+    WindowObject& object = newObject(Kind::Menu, controlclass::Menu, window.handle, window.handle,
+                                     frameid::SysMenu, 0);
+    object.proc = defaultWindowProc;
+    object.menuState = std::make_unique<MenuState>();
+    auto* pulldown = new QMenu(window.widget);
+    object.menuState->pulldowns[frameid::SysMenu] = pulldown;
+    attachWidget(object, pulldown);
+    const MenuItemTemplate items[] = {
+        {syscmd::Restore, "~Restore", 0, {}, false},
+        {syscmd::Move, "~Move", 0, {}, false},
+        {syscmd::Size, "~Size", 0, {}, false},
+        {syscmd::Minimize, "Mi~nimize", 0, {}, false},
+        {syscmd::Maximize, "Ma~ximize", 0, {}, false},
+        menuSeparator(),
+        {syscmd::Close, "~Close", 0, {}, false},
+    };
+    for (const MenuItemTemplate& item : items)
+        addItem(object, pulldown, nullptr, item);
+    QWidget* widget = window.widget;
+    widget->setContextMenuPolicy(Qt::CustomContextMenu);
+    const Window menuHandle = object.handle;
+    auto popupMenu = [menuHandle] {
+        if (WindowObject* menu = find(menuHandle))
+            if (auto* popup = qobject_cast<QMenu*>(menu->widget.data()))
+                popup->popup(QCursor::pos());
+    };
+    QObject::connect(widget, &QWidget::customContextMenuRequested, popupMenu);
+    auto* shortcut = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), widget);
+    QObject::connect(shortcut, &QShortcut::activated, popupMenu);
+    return object.handle;
 }
 
 // --- The frame procedure ----------------------------------------------------
@@ -302,7 +346,8 @@ void layoutFrame(WindowObject& frame) {
 
 bool translateAccelerator(Window topLevel, int keyFlags, int character, int virtualKey) {
     WindowObject* frame = find(topLevel);
-    if (frame == nullptr || frame->kind != Kind::Frame || frame->accel == nullptr)
+    if (frame == nullptr || (frame->kind != Kind::Frame && frame->kind != Kind::Dialog) ||
+        frame->accel == nullptr)
         return false;
     if (keyFlags & keyflag::KeyUp)
         return false;
@@ -510,10 +555,22 @@ Window frameMenu(Window frame) {
     return frameControl(frame, frameid::Menu);
 }
 
+Window systemMenu(Window window) {
+    WindowObject* object = find(window);
+    if (object == nullptr || object->widget.isNull() || !object->widget->isWindow())
+        return kNoWindow;
+    for (Window child : childrenOf(window))
+        if (WindowObject* menu = find(child);
+            menu != nullptr && menu->kind == Kind::Menu && menu->id == frameid::SysMenu)
+            return child;
+    return createSystemMenu(*object);
+}
+
 bool checkMenuItem(Window menu, int id, bool checked) {
     QAction* action = actionOf(menu, id);
     if (action == nullptr)
         return false;
+    action->setCheckable(true);
     action->setChecked(checked);
     return true;
 }
@@ -610,7 +667,7 @@ bool chooseMenuItem(Window menu, int id) {
 
 bool setAccelTable(Window frame, const AccelTable* table) {
     WindowObject* object = find(frame);
-    if (object == nullptr || object->kind != Kind::Frame)
+    if (object == nullptr || (object->kind != Kind::Frame && object->kind != Kind::Dialog))
         return false;
     object->accel = table;
     return true;

@@ -75,6 +75,12 @@ bool removeSystemCommand(Window window, int systemCommand);
 // The menu is the frame's frameid::Menu control; items are found by id at
 // any depth.
 Window frameMenu(Window frame);
+// The system menu of a top-level window (frame or dialog), made on first
+// use: a pull-down with id frameid::SysMenu holding the items syscmd::Restore,
+// Move, Size, Minimize, Maximize and Close (system commands to the window);
+// items a program inserts send their command.  The user opens it with the
+// right mouse button on the window or Alt+Space.
+Window systemMenu(Window window);
 bool checkMenuItem(Window menu, int id, bool checked);
 bool isMenuItemChecked(Window menu, int id);
 bool enableMenuItem(Window menu, int id, bool enabled);
@@ -93,8 +99,8 @@ std::vector<int> menuItemIds(Window menu, int pullDownId);
 bool chooseMenuItem(Window menu, int id);
 
 // --- Accelerators -----------------------------------------------------------
-// Keys of a frame (or of any window below it) are first matched against the
-// frame's accelerator table; a match sends msg::Command (or SysCommand, Help)
+// Keys of a frame or dialog (or of any window below it) are first matched
+// against its accelerator table; a match sends msg::Command (or SysCommand, Help)
 // with source::Accelerator to the client instead of msg::Char.
 bool setAccelTable(Window frame, const AccelTable* table);
 const AccelTable* accelTable(Window frame);

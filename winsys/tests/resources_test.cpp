@@ -1,8 +1,11 @@
 // Resources as data: string tables, accelerators, menus, pictures, fonts and
 // dialog units.
+#include "winsys/controls.h"
+#include "winsys/dialog.h"
 #include "winsys/frame.h"
 #include "winsys/paint.h"
 #include "winsys/resources.h"
+#include "winsys/testing.h"
 #include "winsys/window.h"
 
 #include <QImage>
@@ -257,6 +260,66 @@ TEST(Frames, FrameIsToldBeforeItsStateChanges) {
     EXPECT_EQ(toldStates[1].first, static_cast<int>(FrameState::Normal));
     EXPECT_EQ(windowRect(windows.frame).width(), 300);
     destroyWindow(windows.frame);
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::pair<Msg, int>> dialogCommands;
+MsgResult commandRecorder(Window dialog, Msg message, MsgParam mp1, MsgParam mp2) {
+    if (message == msg::Command || message == msg::Help || message == msg::SysCommand) {
+        dialogCommands.push_back({message, lowWord(mp1)});
+        return 0;
+    }
+    return defaultDialogProc(dialog, message, mp1, mp2);
+}
+
+// A dialog as a program's main window: items at the top of its system menu
+// and an accelerator table of its own.
+TEST(DialogMenus, SystemMenuItemsAndAcceleratorsOfADialog) {
+    ASSERT_TRUE(initialise());
+    DialogTemplate dialogTemplate;
+    dialogTemplate.id = 300;
+    dialogTemplate.cx = 100;
+    dialogTemplate.cy = 60;
+    dialogTemplate.style = style::Visible;
+    dialogTemplate.controls = {{controlclass::Button, "List", 350, 4, 4, 40, 14,
+                                style::Visible | style::TabStop | buttonstyle::Default}};
+    const Window dialog =
+        loadDialogFromTemplate(kDesktopWindow, kNoWindow, commandRecorder, dialogTemplate, nullptr);
+    const Window menu = systemMenu(dialog);
+    ASSERT_NE(menu, kNoWindow);
+    EXPECT_EQ(systemMenu(dialog), menu);
+    ASSERT_TRUE(insertMenuItem(menu, frameid::SysMenu, 0, {1998, "~Help", 0, {}, false}));
+    ASSERT_TRUE(insertMenuItem(menu, frameid::SysMenu, 1, {302, "~About", 0, {}, false}));
+    ASSERT_TRUE(insertMenuItem(menu, frameid::SysMenu, 2, menuSeparator()));
+    const std::vector<int> ids = menuItemIds(menu, frameid::SysMenu);
+    ASSERT_GE(ids.size(), 4u);
+    EXPECT_EQ(ids[0], 1998);
+    EXPECT_EQ(ids[1], 302);
+    EXPECT_EQ(ids[2], 0);
+    ASSERT_TRUE(removeMenuItem(menu, syscmd::Maximize));
+    EXPECT_FALSE(menuItemExists(menu, syscmd::Maximize));
+
+    dialogCommands.clear();
+    ASSERT_TRUE(chooseMenuItem(menu, 302));
+    ASSERT_TRUE(chooseMenuItem(menu, syscmd::Close));
+    ASSERT_EQ(dialogCommands.size(), 2u);
+    EXPECT_EQ(dialogCommands[0], std::make_pair(msg::Command, 302));
+    EXPECT_EQ(dialogCommands[1], std::make_pair(msg::SysCommand, syscmd::Close));
+
+    static const AccelTable keys{0,
+                                 {{accel::VirtualKey, vkey::F1, 1998},
+                                  {accel::VirtualKey | accel::Shift, vkey::F1 + 2, 354}}};
+    ASSERT_TRUE(setAccelTable(dialog, &keys));
+    dialogCommands.clear();
+    setFocus(item(dialog, 350));
+    testdrive::pressKey(item(dialog, 350), 0, vkey::F1 + 2, keyflag::Shift);
+    ASSERT_EQ(dialogCommands.size(), 1u);
+    EXPECT_EQ(dialogCommands[0], std::make_pair(msg::Command, 354));
+    destroyWindow(dialog);
+    EXPECT_FALSE(isWindow(menu));
 }
 
 } // namespace
