@@ -77,6 +77,10 @@ static_assert(offsetof(SpaceHeader, HighSentinel) == 32);
 static_assert(offsetof(SpaceHeader, fsrSem) == 48);
 
 constexpr std::uint32_t kLowSentinelOffset = offsetof(SpaceHeader, LowSentinel);
+// The sentinels' addresses lie in no segment, so comparing segment handles
+// never takes a sentinel for a neighbour.
+static_assert(platform::HandleOf(kLowSentinelSelf) == 0);
+static_assert(platform::HandleOf(kHighSentinelSelf) > platform::kMaxSegmentHandle);
 constexpr std::uint32_t kHighSentinelOffset = offsetof(SpaceHeader, HighSentinel);
 
 std::uint32_t RoundUp(std::uint32_t value, std::uint32_t grain) {
@@ -277,12 +281,6 @@ std::uint32_t SegmentLength(SegmentHandle handle) {
     return size;
 }
 
-// Whether stretch `a` (cb bytes) ends exactly where `b` begins, in one segment.
-bool EndsAt(std::uint32_t a, std::uint32_t cb, std::uint32_t b) {
-    return platform::HandleOf(a) == platform::HandleOf(b) &&
-           platform::OffsetOf(a) + cb == platform::OffsetOf(b);
-}
-
 // --- the free ring ------------------------------------------------------------
 
 void Unlink(const Space& space, FreeNode* node) {
@@ -322,23 +320,24 @@ __attribute__((always_inline)) inline InsertResult Insert(Space& space, Node str
     }
     FreeNode* qNode = q.node;
     FreeNode* rNode = r.node;
-    const bool qIsLow = q.address == space.lowSentinel();
-    const bool rIsHigh = r.address == space.highSentinel();
 
-    // Free already, wholly or in part?
-    const bool intoBelow =
-        platform::HandleOf(qNode->pSelf) == platform::HandleOf(address) &&
-        platform::OffsetOf(qNode->pSelf) + qNode->cbBlock > platform::OffsetOf(address);
-    const bool intoAbove = platform::HandleOf(rNode->pSelf) == platform::HandleOf(address) &&
-                           platform::OffsetOf(address) + cb > platform::OffsetOf(rNode->pSelf);
-    if (!qIsLow && intoBelow) {
+    // Neighbours count only within the stretch's segment.  The sentinels
+    // never do: their addresses (0 and 0xFFFFFFFF) name no segment.
+    const SegmentHandle segment = platform::HandleOf(address);
+    const std::uint32_t start = platform::OffsetOf(address);
+    const std::uint32_t end = start + cb;
+    const bool qInSegment = platform::HandleOf(qNode->pSelf) == segment;
+    const bool rInSegment = platform::HandleOf(rNode->pSelf) == segment;
+    const std::uint32_t qEnd = platform::OffsetOf(qNode->pSelf) + qNode->cbBlock;
+    const std::uint32_t rStart = platform::OffsetOf(rNode->pSelf);
+
+    // Free already, wholly or in part?  (r lies at or above the stretch, so
+    // a node at the stretch's own address overlaps it too.)
+    if ((qInSegment && qEnd > start) || (rInSegment && end > rStart)) {
         return InsertResult::Overlaps;
     }
-    if (!rIsHigh && (intoAbove || rNode->pSelf == address)) {
-        return InsertResult::Overlaps;
-    }
 
-    if (!qIsLow && EndsAt(qNode->pSelf, qNode->cbBlock, address)) {
+    if (qInSegment && qEnd == start) {
         qNode->cbBlock += cb;
     } else {
         *stretch.node = {cb, address, q.address, r.address};
@@ -347,7 +346,8 @@ __attribute__((always_inline)) inline InsertResult Insert(Space& space, Node str
         q = stretch;
         qNode = stretch.node;
     }
-    if (!rIsHigh && EndsAt(qNode->pSelf, qNode->cbBlock, rNode->pSelf)) {
+    // q now ends where the stretch ends.
+    if (rInSegment && end == rStart) {
         qNode->cbBlock += rNode->cbBlock;
         Unlink(space, rNode);
         if (header->pRover == r.address) {
@@ -643,8 +643,8 @@ uint32_t STMALLOCATESTORAGE(uint32_t hSpace, uint32_t ulSize) {
     }
     // 6. Take the block from the chosen node.
     const Node block = Take(space, chosen, need);
-    // 7. One more use of its segment.
-    auto* segment = InSameSegment<SegmentHeader>(block.node, kSegmentHeaderOffset);
+    // 7. One more use of its segment (the chosen node's).
+    auto* segment = InSameSegment<SegmentHeader>(chosen.node, kSegmentHeaderOffset);
     segment->ulUseCount += 1;
     segment->liveBlocks += 1;
     // 8. Zero-filled, with its length in front.
