@@ -432,6 +432,7 @@ void LoadFile(BrowseWindow& window, const std::string& path) {
     browser::SetOneAppendView(d, d.OneAppend != 0);
     PostAnalyse(window);
     RefreshView(window);
+    updateWindow(window.hwndClient); // shown now, not after the rest is read
 }
 
 void FirstChunk(BrowseWindow& window, int readNumber) {

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace talvorn {
@@ -92,6 +93,19 @@ void PageKey(BrowseWindow& window, bool down) {
     }
     ScrollVertically(window, browser::VerticalScrollStep(d, down ? ScrollAction::PageDown
                                                                  : ScrollAction::PageUp));
+}
+
+// Start-up timing (the benchmark): TALVORN_EXIT_ON_FIRST_APPEND=1 ends the
+// program once the first append has been painted.
+void ExitAfterFirstAppendWhenTimed(const BrowserWindowData& d) {
+    static const bool timed = [] {
+        const char* value = std::getenv("TALVORN_EXIT_ON_FIRST_APPEND");
+        return value != nullptr && value[0] == '1';
+    }();
+    if (timed && d.LinesShown > 0 && d.AppStart < d.AppEnd) {
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
 }
 
 } // namespace
@@ -251,6 +265,7 @@ void PaintClient(BrowseWindow& window) {
         painter->fillRect(band, ColourOfSetting(s.MarkedBg));
         painter->drawText(d.FoundLeft - d.HorzPos, y, d.FoundText, ColourOfSetting(s.MarkedFg));
     }
+    ExitAfterFirstAppendWhenTimed(d);
 }
 
 void ScrollVertically(BrowseWindow& window, int step) {
