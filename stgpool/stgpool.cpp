@@ -283,7 +283,7 @@ std::uint32_t SegmentLength(SegmentHandle handle) {
 
 // --- the free ring ------------------------------------------------------------
 
-void Unlink(const Space& space, FreeNode* node) {
+inline void Unlink(const Space& space, FreeNode* node) {
     space.Pointer<FreeNode>(node->pPrev)->pNext = node->pNext;
     space.Pointer<FreeNode>(node->pNext)->pPrev = node->pPrev;
 }
