@@ -17,6 +17,7 @@
 #include "winsys/controls.h"
 #include "winsys/dialog.h"
 #include "winsys/frame.h"
+#include "winsys/help.h"
 #include "winsys/msgbox.h"
 #include "winsys/registry.h"
 #include "winsys/resources.h"
@@ -293,6 +294,16 @@ MsgResult BrowserFrameProc(Window frame, Msg message, MsgParam mp1, MsgParam mp2
     }
     case msg::QueryFrameControlCount:
         return callProc(oldFrameProc, frame, message, mp1, mp2) + kExtraFrameControls;
+    // The help facility's reports.
+    case helpmsg::QueryKeysHelp:
+        return HELP_KEYS;
+    case helpmsg::Error:
+        alarm(Alarm::Error);
+        return 1;
+    case helpmsg::SubitemNotFound:
+    case helpmsg::ExtendedHelpUndefined:
+        ShowStringMessage(frame, 14, nullptr);
+        return 1;
     case msg::MinMaxFrame: {
         const auto state = static_cast<FrameState>(mp1);
         RememberRestoredPosition(*window, state);

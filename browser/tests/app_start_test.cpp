@@ -7,8 +7,10 @@
 #include "platform/profile.h"
 #include "winsys/dialog.h"
 #include "winsys/frame.h"
+#include "winsys/help.h"
 #include "winsys/msgbox.h"
 #include "winsys/testing.h"
+#include <algorithm>
 
 namespace talvorn::testing {
 namespace {
@@ -336,6 +338,33 @@ TEST_F(Windows, FrameKeepsItsMinimumSizeAndTheControlsInPlace) {
     EXPECT_GT(status.left, 300);
     EXPECT_GT(status.bottom, client.top);
     EXPECT_EQ(windowText(w.hwndNext), " ~Next-> ");
+}
+
+} // namespace
+} // namespace talvorn::testing
+
+namespace talvorn::testing {
+namespace {
+
+class Help : public BrowserTest {};
+
+TEST_F(Help, HelpCommandsShowTheBrowsersPanels) {
+    Start({WriteForum("FORA\\T.FOR", ForumLines("T", Appends(1, 1)))});
+    HelpHandle help = Process().help;
+    ASSERT_NE(help, nullptr) << "TALVORN.HLP beside the program";
+    Key(vkey::F1);
+    HelpViewerState viewer = QueryHelpViewer(help);
+    EXPECT_TRUE(viewer.visible);
+    EXPECT_EQ(viewer.windowTitle, "Talvorna Help");
+    EXPECT_EQ(viewer.panel, HELP_CONTENTS);
+    for (int panel : {HELP_KEYS, HELP_FIND, HELP_DEFAULTS, HELP_REGISTERED})
+        EXPECT_NE(std::find(viewer.links.begin(), viewer.links.end(), panel), viewer.links.end())
+            << panel;
+    Command(CMD_KEYS_HELP);
+    EXPECT_EQ(QueryHelpViewer(help).panel, HELP_KEYS);
+    Command(CMD_HELP_FOR_HELP);
+    EXPECT_EQ(QueryHelpViewer(help).page, HelpPage::HelpForHelp);
+    CloseHelpViewer(help);
 }
 
 } // namespace
