@@ -183,15 +183,19 @@ NewSegmentHooks& Hooks() {
 // --- one space ----------------------------------------------------------------
 
 // The space's header and the addresses of its fixed parts.  Valid only for a
-// handle that passed Open.
+// handle that passed Open.  Small enough to be passed by value.
 struct Space {
     std::uint32_t handle = 0;
     SpaceHeader* header = nullptr;
-    SegmentHeader* first = nullptr;
 
     std::uint32_t lowSentinel() const { return handle + kLowSentinelOffset; }
     std::uint32_t highSentinel() const { return handle + kHighSentinelOffset; }
     SegmentHandle segment() const { return platform::HandleOf(handle); }
+    // The first segment's header, which lies just before the space header.
+    SegmentHeader* first() const {
+        return reinterpret_cast<SegmentHeader*>(reinterpret_cast<char*>(header) -
+                                                (kPoolOffset - kSegmentHeaderOffset));
+    }
 
     // The pointer for an address of the space.  Open found the first segment
     // mapped, so its addresses (most of a small space's) need no check.
@@ -222,14 +226,14 @@ inline bool Open(std::uint32_t handle, Space& space) {
         header->fsrSem.cb != platform::kFastSafeRamSemLength) {
         return false;
     }
-    space = {handle, header, first};
+    space = {handle, header};
     return true;
 }
 
 // Holds the space's semaphore for one operation.
 class SpaceLock {
 public:
-    explicit SpaceLock(Space& space) : sem_(&space.header->fsrSem) {
+    explicit SpaceLock(Space space) : sem_(&space.header->fsrSem) {
         platform::RequestFastSafeRamSem(sem_); // a dead owner's lock is taken over
     }
     ~SpaceLock() { platform::ReleaseFastSafeRamSem(sem_); }
@@ -242,10 +246,9 @@ private:
 
 // The header of a later segment of the space that holds `address`, found by
 // walking the segment list; null when the address lies in none.
-__attribute__((noinline)) SegmentHeader* LaterSegmentOfSpace(const Space& space,
-                                                             std::uint32_t address) {
+__attribute__((noinline)) SegmentHeader* LaterSegmentOfSpace(Space space, std::uint32_t address) {
     const std::uint32_t wanted = SegmentHeaderAddress(platform::HandleOf(address));
-    std::uint32_t current = space.first->pSelf;
+    std::uint32_t current = space.first()->pSelf;
     for (std::uint32_t guard = 0; current != 0 && guard <= platform::kMaxSegmentHandle; ++guard) {
         auto* segment = At<SegmentHeader>(current);
         if (segment == nullptr) {
@@ -261,10 +264,10 @@ __attribute__((noinline)) SegmentHeader* LaterSegmentOfSpace(const Space& space,
 
 // The header of the space's segment that holds `address`, or null when the
 // address lies in no segment of the space.
-inline SegmentHeader* SegmentOfSpace(const Space& space, std::uint32_t address) {
+inline SegmentHeader* SegmentOfSpace(Space space, std::uint32_t address) {
     // Most blocks of a space lie in its first segment, which heads the list.
     if (platform::HandleOf(address) == space.segment()) {
-        return space.first;
+        return space.first();
     }
     return LaterSegmentOfSpace(space, address);
 }
@@ -283,7 +286,7 @@ std::uint32_t SegmentLength(SegmentHandle handle) {
 
 // --- the free ring ------------------------------------------------------------
 
-inline void Unlink(const Space& space, FreeNode* node) {
+inline void Unlink(Space space, FreeNode* node) {
     space.Pointer<FreeNode>(node->pPrev)->pNext = node->pNext;
     space.Pointer<FreeNode>(node->pNext)->pPrev = node->pPrev;
 }
@@ -299,7 +302,7 @@ struct Node {
 // Inserts the stretch at `stretch` (cb bytes) into the ring, merging it with
 // free neighbours of its segment.  `merged` receives the node that covers it.
 // A stretch that overlaps free space is refused (it is free already).
-__attribute__((always_inline)) inline InsertResult Insert(Space& space, Node stretch,
+__attribute__((always_inline)) inline InsertResult Insert(Space space, Node stretch,
                                                           std::uint32_t cb, Node& merged) {
     SpaceHeader* header = space.header;
     const std::uint32_t address = stretch.address;
@@ -359,7 +362,7 @@ __attribute__((always_inline)) inline InsertResult Insert(Space& space, Node str
 }
 
 // Next fit from the rover; a null node when none is large enough.
-inline Node FindFit(Space& space, std::uint32_t need) {
+inline Node FindFit(Space space, std::uint32_t need) {
     const std::uint32_t start = space.header->pRover;
     std::uint32_t current = start;
     do {
@@ -377,7 +380,7 @@ inline Node FindFit(Space& space, std::uint32_t need) {
 
 // Takes `need` bytes from the node: all of it on an exact fit, else its top.
 // Returns the block.
-inline Node Take(Space& space, Node chosen, std::uint32_t need) {
+inline Node Take(Space space, Node chosen, std::uint32_t need) {
     FreeNode* node = chosen.node;
     if (node->cbBlock == need) {
         space.header->pRover = node->pNext;
@@ -399,7 +402,7 @@ struct Stretch {
 };
 
 // Enlarges the segment that grew last, in 4096-byte steps where possible.
-bool GrowInPlace(Space& space, std::uint32_t need, Stretch& stretch) {
+bool GrowInPlace(Space space, std::uint32_t need, Stretch& stretch) {
     const SegmentHandle handle = platform::HandleOf(space.header->pGrowSeg);
     const std::uint32_t length = SegmentLength(handle);
     if (length == 0) {
@@ -465,7 +468,7 @@ std::uint32_t NewSegmentLength(std::uint32_t need) {
     return RoundUp(need + kPoolOffset, kSegmentGrain);
 }
 
-bool AddSegment(Space& space, std::uint32_t need, Stretch& stretch) {
+bool AddSegment(Space space, std::uint32_t need, Stretch& stretch) {
     if (need > kMaxNeed) {
         return false;
     }
@@ -481,24 +484,24 @@ bool AddSegment(Space& space, std::uint32_t need, Stretch& stretch) {
     }
     // Linked directly behind the first segment.
     auto* added = At<SegmentHeader>(SegmentHeaderAddress(handle));
-    added->pNextSeg = space.first->pNextSeg;
-    added->pPrevSeg = space.first->pSelf;
-    if (space.first->pNextSeg != 0) {
-        At<SegmentHeader>(space.first->pNextSeg)->pPrevSeg = added->pSelf;
+    added->pNextSeg = space.first()->pNextSeg;
+    added->pPrevSeg = space.first()->pSelf;
+    if (space.first()->pNextSeg != 0) {
+        At<SegmentHeader>(space.first()->pNextSeg)->pPrevSeg = added->pSelf;
     }
-    space.first->pNextSeg = added->pSelf;
+    space.first()->pNextSeg = added->pSelf;
     space.header->pGrowSeg = added->pSelf;
     stretch = {platform::MakeFarAddress(handle, kPoolOffset), length - kPoolOffset};
     return true;
 }
 
-bool GetMoreMemory(Space& space, std::uint32_t need, Stretch& stretch) {
+bool GetMoreMemory(Space space, std::uint32_t need, Stretch& stretch) {
     return GrowInPlace(space, need, stretch) || AddSegment(space, need, stretch);
 }
 
 // More memory for `need` bytes, joined to the ring like a freed block;
 // `chosen` receives the node that covers it.
-__attribute__((noinline)) bool NodeFromMoreMemory(Space& space, std::uint32_t need, Node& chosen) {
+__attribute__((noinline)) bool NodeFromMoreMemory(Space space, std::uint32_t need, Node& chosen) {
     Stretch stretch;
     if (!GetMoreMemory(space, need, stretch)) {
         return false;
@@ -510,7 +513,7 @@ __attribute__((noinline)) bool NodeFromMoreMemory(Space& space, std::uint32_t ne
 
 // --- releasing an empty segment -----------------------------------------------
 
-void ReleaseSegment(Space& space, SegmentHeader* segment, Node poolNode) {
+void ReleaseSegment(Space space, SegmentHeader* segment, Node poolNode) {
     SpaceHeader* header = space.header;
     const SegmentHandle handle = platform::HandleOf(segment->pSelf);
     FreeNode* node = poolNode.node;
@@ -533,8 +536,8 @@ void ReleaseSegment(Space& space, SegmentHeader* segment, Node poolNode) {
 
 // The fewest uses a segment may have: its live blocks, and in the first
 // segment one more for the space header.
-std::uint64_t UseFloor(const Space& space, const SegmentHeader* segment) {
-    return std::uint64_t{segment->liveBlocks} + (segment == space.first ? 1 : 0);
+std::uint64_t UseFloor(Space space, const SegmentHeader* segment) {
+    return std::uint64_t{segment->liveBlocks} + (segment == space.first() ? 1 : 0);
 }
 
 std::uint16_t ChangeUseCount(std::uint32_t hSpace, std::uint32_t pBlock, std::int64_t delta) {
@@ -608,7 +611,7 @@ uint16_t STMTERMSTORAGESPACE(uint32_t hSpace) {
         return 0;
     }
     Hooks().Remove(hSpace);
-    std::uint32_t current = space.first->pSelf;
+    std::uint32_t current = space.first()->pSelf;
     while (current != 0) {
         const auto* segment = At<SegmentHeader>(current);
         if (segment == nullptr) {
@@ -674,7 +677,7 @@ uint16_t STMFREESTORAGE(uint32_t hSpace, uint32_t pBlock) {
     // The block lies in the segment just found (its offset is at least 0).
     const std::uint16_t offset = platform::OffsetOf(block);
     auto* blockNode = InSameSegment<FreeNode>(segment, offset);
-    const std::uint32_t poolStart = kPoolOffset + (segment == space.first ? kSpaceHeaderSize : 0);
+    const std::uint32_t poolStart = kPoolOffset + (segment == space.first() ? kSpaceHeaderSize : 0);
     const std::uint32_t segmentLength = segment->lengthUnits * kBlockGrain;
     std::uint32_t length = 0;
     std::memcpy(&length, static_cast<const void*>(blockNode), sizeof length);
@@ -690,7 +693,7 @@ uint16_t STMFREESTORAGE(uint32_t hSpace, uint32_t pBlock) {
     // 5. One use less; an empty segment other than the first is released.
     segment->liveBlocks -= 1;
     segment->ulUseCount -= 1;
-    if (segment->ulUseCount == 0 && segment != space.first) {
+    if (segment->ulUseCount == 0 && segment != space.first()) {
         ReleaseSegment(space, segment, merged);
     }
     // 6.
@@ -717,7 +720,7 @@ uint16_t STMSHARESTORAGE(uint32_t hSpace) {
         return 1;
     }
     SpaceLock lock(space);
-    std::uint32_t current = space.first->pSelf;
+    std::uint32_t current = space.first()->pSelf;
     while (current != 0) {
         if (platform::GetSegment(platform::HandleOf(current)) != platform::kOk) {
             break;
