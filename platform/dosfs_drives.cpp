@@ -18,6 +18,8 @@ namespace {
 constexpr int kDriveC = 3;
 constexpr char kDrivesVariable[] = "TALVORN_DRIVES";
 constexpr char kDrivesFileName[] = "drives.conf";
+// Blanks around the parts of a drive map entry (a line of the map file).
+constexpr std::string_view kEntryBlanks = " \t\r\n";
 
 struct DriveSlot {
     bool mapped = false;
@@ -40,15 +42,6 @@ std::recursive_mutex& StateMutex() {
 NamespaceState& RawState() {
     static NamespaceState state;
     return state;
-}
-
-std::string Trim(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return std::string(text.substr(first, last - first + 1));
 }
 
 std::string EnvironmentOr(const char* name, const std::string& fallback) {
@@ -87,7 +80,7 @@ void MakeDirectories(const std::string& hostPath) {
 
 // One entry: "C=/dir", "C: = /dir | LABEL", "D=" (unmaps D:).
 void ApplyEntry(NamespaceState& state, std::string_view entry) {
-    const std::string text = Trim(entry);
+    const std::string text = Trim(entry, kEntryBlanks);
     if (text.empty() || text[0] == '#') {
         return;
     }
@@ -95,7 +88,7 @@ void ApplyEntry(NamespaceState& state, std::string_view entry) {
     if (equals == std::string::npos) {
         return;
     }
-    std::string letterPart = Trim(std::string_view(text).substr(0, equals));
+    std::string letterPart = Trim(std::string_view(text).substr(0, equals), kEntryBlanks);
     if (letterPart.size() == 2 && letterPart[1] == ':') {
         letterPart.pop_back();
     }
@@ -106,10 +99,11 @@ void ApplyEntry(NamespaceState& state, std::string_view entry) {
     std::string value = std::string(std::string_view(text).substr(equals + 1));
     std::string label;
     if (const auto bar = value.find('|'); bar != std::string::npos) {
-        label = Trim(std::string_view(value).substr(bar + 1)).substr(0, kMaxVolumeLabel);
+        label =
+            Trim(std::string_view(value).substr(bar + 1), kEntryBlanks).substr(0, kMaxVolumeLabel);
         value.erase(bar);
     }
-    std::string directory = Trim(value);
+    std::string directory = Trim(value, kEntryBlanks);
     DriveSlot& slot = state.drives[drive];
     if (directory.empty()) {
         slot = DriveSlot{};
@@ -216,18 +210,6 @@ Rc ProbeRoot(const std::string& root) {
     if (::access(root.c_str(), R_OK | X_OK) != 0) {
         return kSectorNotFound;
     }
-    return kOk;
-}
-
-Rc CopyOut(const std::string& text, char* buffer, std::size_t size) {
-    if (buffer == nullptr || text.size() + 1 > size) {
-        if (buffer != nullptr && size > 0) {
-            buffer[0] = '\0';
-        }
-        return kBufferOverflow;
-    }
-    text.copy(buffer, text.size());
-    buffer[text.size()] = '\0';
     return kOk;
 }
 
@@ -392,19 +374,10 @@ Rc QueryCurrentDir(int driveNumber, char* buffer, std::size_t size, std::size_t*
 Rc ChangeDir(std::string_view dosPath) {
     std::lock_guard lock(StateMutex());
     dosfs::DosPath path;
-    Rc rc = dosfs::ParseDosPath(dosPath, path);
-    if (rc != kOk) {
-        return rc;
-    }
     dosfs::ResolvedPath resolved;
-    rc = dosfs::Resolve(path, resolved);
+    const Rc rc = dosfs::ResolveDirectory(dosPath, dosfs::FollowLinks::Yes, path, resolved);
     if (rc != kOk) {
         return rc;
-    }
-    struct stat status {};
-    if (!resolved.exists || ::stat(resolved.host.c_str(), &status) != 0 ||
-        !S_ISDIR(status.st_mode)) {
-        return kPathNotFound;
     }
     auto& state = dosfs::State();
     if (path.drive == state.currentDrive && ::chdir(resolved.host.c_str()) != 0) {

@@ -730,19 +730,10 @@ Rc MakeDir(std::string_view dosPath) {
 
 Rc RemoveDir(std::string_view dosPath) {
     dosfs::DosPath path;
-    Rc rc = dosfs::ParseDosPath(dosPath, path);
-    if (rc != kOk) {
-        return rc;
-    }
     dosfs::ResolvedPath resolved;
-    rc = dosfs::Resolve(path, resolved);
+    const Rc rc = dosfs::ResolveDirectory(dosPath, dosfs::FollowLinks::No, path, resolved);
     if (rc != kOk) {
         return rc;
-    }
-    struct stat status {};
-    if (!resolved.exists || ::lstat(resolved.host.c_str(), &status) != 0 ||
-        !S_ISDIR(status.st_mode)) {
-        return kPathNotFound;
     }
     if (path.components.empty()) {
         return kAccessDenied; // the root of a drive

@@ -40,19 +40,12 @@ void SplitPattern(std::string_view dosPattern, std::string& directory, std::stri
 
 Rc ResolveDirectory(const std::string& dosDirectory, std::string& hostDirectory) {
     dosfs::DosPath path;
-    Rc rc = dosfs::ParseDosPath(dosDirectory.empty() ? std::string_view(".") : dosDirectory, path);
-    if (rc != kOk) {
-        return rc;
-    }
     dosfs::ResolvedPath resolved;
-    rc = dosfs::Resolve(path, resolved);
+    const Rc rc =
+        dosfs::ResolveDirectory(dosDirectory.empty() ? std::string_view(".") : dosDirectory,
+                                dosfs::FollowLinks::Yes, path, resolved);
     if (rc != kOk) {
         return rc;
-    }
-    struct stat status {};
-    if (!resolved.exists || ::stat(resolved.host.c_str(), &status) != 0 ||
-        !S_ISDIR(status.st_mode)) {
-        return kPathNotFound;
     }
     hostDirectory = resolved.host;
     return kOk;

@@ -48,6 +48,13 @@ std::string FormatDosPath(const DosPath& path);
 Rc Resolve(const DosPath& path, ResolvedPath& resolved);
 Rc Resolve(std::string_view dosPath, ResolvedPath& resolved);
 
+// Parses and resolves a DOS path that must name an existing directory
+// (kPathNotFound otherwise).  With FollowLinks::No a symbolic link to a
+// directory is not one.
+enum class FollowLinks { Yes, No };
+Rc ResolveDirectory(std::string_view dosPath, FollowLinks follow, DosPath& path,
+                    ResolvedPath& resolved);
+
 // Host name of a DOS name component and back (code page to UTF-8).
 std::string HostNameOf(std::string_view dosName);
 std::string DosNameOf(std::string_view hostName);
@@ -59,6 +66,13 @@ std::string JoinHost(const std::string& directory, const std::string& name);
 
 // Lexically normalised absolute host path ("/a/./b/../c" -> "/a/c").
 std::string NormaliseHostPath(std::string_view hostPath);
+
+// The text without the given blank characters at either end.
+std::string Trim(std::string_view text, std::string_view blanks);
+
+// Copies text with its terminating NUL into a caller's buffer; an empty
+// string and kBufferOverflow when it does not fit.
+Rc CopyOut(const std::string& text, char* buffer, std::size_t size);
 
 // Host directories of a list in an environment variable (see SearchPath).
 std::vector<std::string> DirectoryListDosPaths(std::string_view value);

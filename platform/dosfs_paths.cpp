@@ -24,6 +24,8 @@ constexpr int kDriveC = 3;
 constexpr char kExeSuffix[] = ".EXE";
 constexpr char kDllSuffix[] = ".DLL";
 constexpr char kModulePathVariable[] = "LIBPATH";
+// Blanks around a directory of a list and around a module name.
+constexpr std::string_view kNameBlanks = " \t";
 
 bool IsSeparator(char c) {
     return c == '\\' || c == '/';
@@ -204,15 +206,6 @@ int DriveHolding(const std::string& hostPath, std::vector<std::string>& rest, bo
     return bestDrive;
 }
 
-std::string Trim(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(" \t");
-    return std::string(text.substr(first, last - first + 1));
-}
-
 std::vector<std::string> Split(std::string_view text, char separator) {
     std::vector<std::string> parts;
     std::size_t start = 0;
@@ -224,18 +217,6 @@ std::vector<std::string> Split(std::string_view text, char separator) {
         }
         start = end + 1;
     }
-}
-
-Rc CopyOut(const std::string& text, char* buffer, std::size_t size) {
-    if (buffer == nullptr || text.size() + 1 > size) {
-        if (buffer != nullptr && size > 0) {
-            buffer[0] = '\0';
-        }
-        return kBufferOverflow;
-    }
-    text.copy(buffer, text.size());
-    buffer[text.size()] = '\0';
-    return kOk;
 }
 
 // Splits the text after the drive at its separators, never inside a
@@ -521,12 +502,52 @@ Rc Resolve(std::string_view dosPath, ResolvedPath& resolved) {
     return Resolve(path, resolved);
 }
 
+Rc ResolveDirectory(std::string_view dosPath, FollowLinks follow, DosPath& path,
+                    ResolvedPath& resolved) {
+    Rc rc = ParseDosPath(dosPath, path);
+    if (rc != kOk) {
+        return rc;
+    }
+    rc = Resolve(path, resolved);
+    if (rc != kOk) {
+        return rc;
+    }
+    if (!resolved.exists) {
+        return kPathNotFound;
+    }
+    struct stat status {};
+    const int statRc = follow == FollowLinks::Yes ? ::stat(resolved.host.c_str(), &status)
+                                                  : ::lstat(resolved.host.c_str(), &status);
+    return statRc == 0 && S_ISDIR(status.st_mode) ? kOk : kPathNotFound;
+}
+
+std::string Trim(std::string_view text, std::string_view blanks) {
+    const auto first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const auto last = text.find_last_not_of(blanks);
+    return std::string(text.substr(first, last - first + 1));
+}
+
+Rc CopyOut(const std::string& text, char* buffer, std::size_t size) {
+    if (buffer == nullptr || text.size() + 1 > size) {
+        if (buffer != nullptr && size > 0) {
+            buffer[0] = '\0';
+        }
+        return kBufferOverflow;
+    }
+    text.copy(buffer, text.size());
+    buffer[text.size()] = '\0';
+    return kOk;
+}
+
 std::vector<std::string> DirectoryListDosPaths(std::string_view value) {
     std::vector<std::string> directories;
     const bool hostList =
         !value.empty() && value[0] == '/' && value.find(';') == std::string_view::npos;
     for (const auto& entry : Split(value, hostList ? ':' : ';')) {
-        const std::string trimmed = Trim(entry);
+        const std::string trimmed = Trim(entry, kNameBlanks);
         if (trimmed.empty()) {
             continue;
         }
@@ -624,7 +645,7 @@ std::string ProgramDirectory() {
 
 Rc FindModule(std::string_view moduleName, std::string& hostPath) {
     hostPath.clear();
-    std::string name = dosfs::Trim(moduleName);
+    std::string name = dosfs::Trim(moduleName, dosfs::kNameBlanks);
     if (name.empty()) {
         return kModuleNotFound;
     }

@@ -331,6 +331,22 @@ TEST_F(FileOperationTest, DirectoriesAreMadeAndRemoved) {
     EXPECT_EQ(RemoveDir("C:\\"), kAccessDenied);
 }
 
+// A link to a directory is entered and searched like the directory, but is
+// not a directory that can be removed (the directory it leads to stays).
+TEST_F(FileOperationTest, LinkToDirectoryIsEnteredButNotRemoved) {
+    fs::create_directories(c() / "Real");
+    write(c() / "Real/in.txt", "x");
+    fs::create_directory_symlink(c() / "Real", c() / "Link");
+    ASSERT_EQ(ChangeDir("C:\\LINK"), kOk);
+    ASSERT_EQ(ChangeDir("C:\\"), kOk);
+    FindHandle handle;
+    FileInfo found;
+    ASSERT_EQ(FindFirst("C:\\LINK\\*.TXT", kAttrNormal, handle, found), kOk);
+    EXPECT_EQ(found.name, "in.txt");
+    EXPECT_EQ(RemoveDir("C:\\LINK"), kPathNotFound);
+    EXPECT_TRUE(fs::exists(c() / "Real/in.txt"));
+}
+
 TEST_F(FileOperationTest, ReadOnlyDirectoryTakesNoNewEntries) {
     fs::create_directories(c() / "Locked");
     fs::permissions(c() / "Locked", fs::perms::owner_read | fs::perms::owner_exec);
