@@ -4,6 +4,7 @@
 // program was restarted.
 
 #include "standins/tavterm/wire.h"
+#include "standins/tavterm/wire_io.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -22,38 +23,6 @@ constexpr std::size_t kDataArea = 1920;
 
 std::mutex callLock;
 int connection = -1;
-
-bool ReadAll(int fd, void* buffer, std::size_t size) {
-    auto* p = static_cast<char*>(buffer);
-    while (size > 0) {
-        const ssize_t n = ::read(fd, p, size);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        p += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-bool WriteAll(int fd, const void* buffer, std::size_t size) {
-    const auto* p = static_cast<const char*>(buffer);
-    while (size > 0) {
-        const ssize_t n = ::send(fd, p, size, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        p += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 int Connect() {
     const std::string path = tavterm::SocketPath();
@@ -98,10 +67,10 @@ void DataSizes(std::uint16_t function, std::int16_t length, std::size_t& in, std
 
 bool Exchange(const tavterm::WireRequest& request, const char* data, tavterm::WireAnswer& answer,
               char* reply) {
-    return WriteAll(connection, &request, sizeof request) &&
-           WriteAll(connection, data, request.bytes) &&
-           ReadAll(connection, &answer, sizeof answer) && answer.bytes <= request.capacity &&
-           ReadAll(connection, reply, answer.bytes);
+    return tavterm::WriteAll(connection, &request, sizeof request) &&
+           tavterm::WriteAll(connection, data, request.bytes) &&
+           tavterm::ReadAll(connection, &answer, sizeof answer) &&
+           answer.bytes <= request.capacity && tavterm::ReadAll(connection, reply, answer.bytes);
 }
 
 } // namespace

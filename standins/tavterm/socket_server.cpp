@@ -1,5 +1,6 @@
 #include "standins/tavterm/servers.h"
 #include "standins/tavterm/wire.h"
+#include "standins/tavterm/wire_io.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,38 +14,6 @@
 
 namespace tavterm {
 namespace {
-
-bool ReadAll(int fd, void* buffer, std::size_t size) {
-    auto* p = static_cast<char*>(buffer);
-    while (size > 0) {
-        const ssize_t n = ::read(fd, p, size);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        p += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-bool WriteAll(int fd, const void* buffer, std::size_t size) {
-    const auto* p = static_cast<const char*>(buffer);
-    while (size > 0) {
-        const ssize_t n = ::send(fd, p, size, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        p += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 void MakeDirectory(const std::string& path) {
     const std::size_t slash = path.rfind('/');
