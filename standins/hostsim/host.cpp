@@ -2,6 +2,7 @@
 #include "standins/hostsim/host_fora.h"
 #include "standins/hostsim/hostsim.h"
 #include "standins/hostsim/session.h"
+#include "standins/hostsim/text.h"
 #include "standins/hostsim/transfer.h"
 
 #include <algorithm>
@@ -10,7 +11,6 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
-#include <sstream>
 #include <thread>
 
 namespace hostsim {
@@ -26,24 +26,6 @@ constexpr std::int16_t kUnsupported = 1;
 
 constexpr std::size_t kSessionEntrySize = 12;
 constexpr std::size_t kLongNameSize = 8;
-
-std::string Upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return out;
-}
-
-std::vector<std::string> Words(std::string_view text) {
-    std::vector<std::string> words;
-    std::istringstream in{std::string(text)};
-    std::string word;
-    while (in >> word) {
-        words.push_back(word);
-    }
-    return words;
-}
 
 std::string Trim(std::string_view text) {
     const std::size_t first = text.find_first_not_of(' ');

@@ -1,33 +1,15 @@
 #include "standins/hostsim/host_disk.h"
+#include "standins/hostsim/text.h"
 
 #include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <system_error>
 
 namespace hostsim {
 namespace {
 
 constexpr std::size_t kMaxHostName = 8;
-
-std::string Upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return out;
-}
-
-std::vector<std::string> Words(std::string_view text) {
-    std::vector<std::string> words;
-    std::istringstream in{std::string(text)};
-    std::string word;
-    while (in >> word) {
-        words.push_back(word);
-    }
-    return words;
-}
 
 } // namespace
 
@@ -82,14 +64,7 @@ bool HostDisk::Exists(const HostFileId& id) const {
 }
 
 bool HostDisk::Read(const HostFileId& id, std::string& bytes) const {
-    std::ifstream in(PathOf(id), std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    std::ostringstream all;
-    all << in.rdbuf();
-    bytes = all.str();
-    return true;
+    return ReadWholeFile(PathOf(id), bytes);
 }
 
 bool HostDisk::Write(const HostFileId& id, std::string_view bytes, bool append) const {

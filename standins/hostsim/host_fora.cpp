@@ -1,6 +1,7 @@
 #include "standins/hostsim/host_fora.h"
 
 #include "standins/hostsim/host_disk.h"
+#include "standins/hostsim/text.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +9,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <system_error>
 
 namespace hostsim {
@@ -30,35 +30,6 @@ constexpr std::size_t kStatusColumn = 16;
 constexpr std::string_view kHeaderStart = "----- ";
 constexpr std::string_view kAppendedAt = "appended at ";
 constexpr std::size_t kTimeAndDateLength = 20;
-
-std::string Upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return out;
-}
-
-std::vector<std::string> Words(std::string_view text) {
-    std::vector<std::string> words;
-    std::istringstream in{std::string(text)};
-    std::string word;
-    while (in >> word) {
-        words.push_back(word);
-    }
-    return words;
-}
-
-bool ReadAll(const std::string& path, std::string& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    std::ostringstream all;
-    all << in.rdbuf();
-    bytes = all.str();
-    return true;
-}
 
 // Lines of a forum file; CR, LF and CR LF all end a line.
 std::vector<std::string> Lines(std::string_view bytes) {
@@ -167,7 +138,7 @@ bool HostFora::Find(std::string_view name, ForumFile& forum) const {
 
 std::string HostFora::StateLine(const ForumFile& forum) const {
     std::string bytes;
-    ReadAll(forum.path, bytes);
+    ReadWholeFile(forum.path, bytes);
     std::string time = "--:--:--";
     std::string date = "--/--/--";
     const std::vector<std::string> lines = Lines(bytes);
@@ -202,7 +173,7 @@ bool HostFora::Post(const ForumFile& forum, const std::vector<std::string>& body
                     std::string_view modificationWords, std::time_t now,
                     std::string_view poster) const {
     std::string existing;
-    ReadAll(forum.path, existing);
+    ReadWholeFile(forum.path, existing);
     const std::string lineEnd = existing.find("\r\n") != std::string::npos ? "\r\n" : "\n";
     const std::string namePart = forum.name + " " + forum.typeWord + " ";
 
@@ -238,7 +209,7 @@ bool HostFora::Post(const ForumFile& forum, const std::vector<std::string>& body
 
 ForumDelta HostFora::Delta(const ForumFile& forum, std::string_view forumLine) const {
     std::string bytes;
-    ReadAll(forum.path, bytes);
+    ReadWholeFile(forum.path, bytes);
     ForumDelta delta;
     delta.whole = true;
     delta.text = AsRecords(bytes);

@@ -1,31 +1,14 @@
 #include "standins/hostsim/transfer.h"
 
 #include "platform/dosfs.h"
+#include "standins/hostsim/text.h"
 
 #include <cctype>
 #include <fstream>
-#include <sstream>
 #include <vector>
 
 namespace hostsim {
 namespace {
-
-std::vector<std::string> Words(std::string_view text) {
-    std::vector<std::string> words;
-    std::istringstream in{std::string(text)};
-    std::string word;
-    while (in >> word) {
-        words.push_back(word);
-    }
-    return words;
-}
-
-std::string Upper(std::string text) {
-    for (char& c : text) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return text;
-}
 
 // PC text lines; CR LF, LF or CR end a line.
 std::vector<std::string> PcLines(const std::string& bytes) {
@@ -47,17 +30,6 @@ std::vector<std::string> PcLines(const std::string& bytes) {
         lines.push_back(line);
     }
     return lines;
-}
-
-bool ReadPcFile(const std::string& path, std::string& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    std::ostringstream all;
-    all << in.rdbuf();
-    bytes = all.str();
-    return true;
 }
 
 } // namespace
@@ -120,7 +92,7 @@ bool PcHostPath(const std::string& pcFile, std::string& hostPath) {
 std::int16_t SendFile(const HostDisk& disk, const TransferRequest& request) {
     std::string hostPath;
     std::string bytes;
-    if (!PcHostPath(request.pcFile, hostPath) || !ReadPcFile(hostPath, bytes)) {
+    if (!PcHostPath(request.pcFile, hostPath) || !ReadWholeFile(hostPath, bytes)) {
         return kTransferFileError;
     }
     std::string content;
