@@ -44,7 +44,6 @@ constexpr std::array<const char*, 6> kPreferredFamilies = {"DejaVu Sans Mono", "
                                                            "Courier New",      "Nimbus Mono PS"};
 constexpr const char* kFallbackFamily = "Monospace";
 
-constexpr int kHorizontalPageChars = 8;
 constexpr int kTextMarginChars = 6;
 constexpr int kBandTopNumerator = 17;
 constexpr int kBandTopDenominator = 20;
@@ -315,13 +314,7 @@ void HandleScroll(BrowseWindow& window, bool vertical, MsgParam mp2) {
     if (vertical) {
         ScrollVertically(window, browser::VerticalScrollStep(d, action, position));
     } else {
-        int step = browser::HorizontalScrollStep(d, action, position);
-        if (action == ScrollAction::PageUp || action == ScrollAction::PageDown) {
-            // The core's page step is eight characters; keep it in range.
-            step = std::clamp(step, -d.HorzPos, d.HorzRange - d.HorzPos);
-            (void)kHorizontalPageChars;
-        }
-        ScrollHorizontally(window, step);
+        ScrollHorizontally(window, browser::HorizontalScrollStep(d, action, position));
     }
 }
 

@@ -256,20 +256,19 @@ void LayOutExtraControls(BrowseWindow& window, FrameLayout& layout) {
         {window.hwndHomeButton, Rect{cornerLeft, shift, width, shift + scrollBarSize()}, true});
 }
 
-void RememberRestoredPosition(BrowseWindow& window, FrameState state) {
+// The restored position and size are kept while the frame is neither
+// minimised nor maximised; a state change only records the state.
+void RememberFramePosition(BrowseWindow& window) {
+    if (frameState(window.hwndFrame) != FrameState::Normal)
+        return;
+    const Rect rect = windowRect(window.hwndFrame);
+    if (rect.width() <= 0 || rect.height() <= 0)
+        return;
     WindowSettings& s = window.data.settings;
-    if (frameState(window.hwndFrame) == FrameState::Normal || state == FrameState::Normal) {
-        const Rect rect = windowRect(window.hwndFrame);
-        if (rect.width() > 0 && rect.height() > 0 && state != FrameState::Normal) {
-            s.x = static_cast<int16_t>(rect.left);
-            s.y = static_cast<int16_t>(rect.bottom);
-            s.cx = static_cast<int16_t>(rect.width());
-            s.cy = static_cast<int16_t>(rect.height());
-        }
-    }
-    s.WindowState = static_cast<int16_t>(state == FrameState::Minimised   ? 1
-                                         : state == FrameState::Maximised ? 2
-                                                                          : 0);
+    s.x = static_cast<int16_t>(rect.left);
+    s.y = static_cast<int16_t>(rect.bottom);
+    s.cx = static_cast<int16_t>(rect.width());
+    s.cy = static_cast<int16_t>(rect.height());
 }
 
 bool IsBrowserMessage(Msg message) {
@@ -304,9 +303,15 @@ MsgResult BrowserFrameProc(Window frame, Msg message, MsgParam mp1, MsgParam mp2
     case helpmsg::ExtendedHelpUndefined:
         ShowStringMessage(frame, 14, nullptr);
         return 1;
+    case msg::Move:
+        RememberFramePosition(*window);
+        return callProc(oldFrameProc, frame, message, mp1, mp2);
     case msg::MinMaxFrame: {
         const auto state = static_cast<FrameState>(mp1);
-        RememberRestoredPosition(*window, state);
+        window->data.settings.WindowState =
+            static_cast<int16_t>(state == FrameState::Minimised   ? 1
+                                 : state == FrameState::Maximised ? 2
+                                                                  : 0);
         const MsgResult result = callProc(oldFrameProc, frame, message, mp1, mp2);
         SetTitle(*window);
         updateFrame(frame);
@@ -390,14 +395,7 @@ MsgResult ClientProc(Window client, Msg message, MsgParam mp1, MsgParam mp2) {
     case msg::Size:
         window->data.ClientWidth = lowShort(mp2);
         window->data.ClientHeight = highShort(mp2);
-        {
-            const Rect frame = windowRect(window->hwndFrame);
-            if (frame.width() > 0 && frame.height() > 0 &&
-                frameState(window->hwndFrame) == FrameState::Normal) {
-                window->data.settings.cx = static_cast<int16_t>(frame.width());
-                window->data.settings.cy = static_cast<int16_t>(frame.height());
-            }
-        }
+        RememberFramePosition(*window);
         UpdateScrollAndStatus(*window);
         invalidate(client);
         return 0;
@@ -766,17 +764,8 @@ void PostAnalyse(BrowseWindow& window) {
 
 void SaveWindowSettings(BrowseWindow& window) {
     browser::ProcessSettings& settings = browser::Settings();
-    WindowSettings copy = window.data.settings;
-    if (frameState(window.hwndFrame) == FrameState::Normal) {
-        const Rect rect = windowRect(window.hwndFrame);
-        if (rect.width() > 0 && rect.height() > 0) {
-            copy.x = static_cast<int16_t>(rect.left);
-            copy.y = static_cast<int16_t>(rect.bottom);
-            copy.cx = static_cast<int16_t>(rect.width());
-            copy.cy = static_cast<int16_t>(rect.height());
-        }
-    }
-    settings.Defaults = copy;
+    RememberFramePosition(window);
+    settings.Defaults = window.data.settings;
     browser::SaveSettings(settings);
 }
 

@@ -369,3 +369,27 @@ TEST_F(Help, HelpCommandsShowTheBrowsersPanels) {
 
 } // namespace
 } // namespace talvorn::testing
+
+namespace talvorn::testing {
+namespace {
+
+class Placement : public BrowserTest {};
+
+TEST_F(Placement, TheRestoredPositionAndStateAreSaved) {
+    Start({WriteForum("FORA\\T.FOR", ForumLines("T", Appends(1, 1)))});
+    BrowseWindow& w = Main();
+    setWindowPos(w.hwndFrame, 40, 50, 500, 360);
+    processPendingMessages();
+    maximiseWindow(w.hwndFrame);
+    processPendingMessages();
+    Command(CMD_SAVE_SETTINGS);
+    std::string initData;
+    platform::UserProfile().queryString("TALVORNA", "INITDATA", initData);
+    EXPECT_EQ(initData, "# 0 2 0 1 0 9 15 8 2 40 50 500 360 7 2 0 9 0");
+    restoreWindow(w.hwndFrame);
+    processPendingMessages();
+    EXPECT_EQ(Data().settings.WindowState, 0);
+}
+
+} // namespace
+} // namespace talvorn::testing
