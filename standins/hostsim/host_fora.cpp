@@ -31,31 +31,9 @@ constexpr std::string_view kHeaderStart = "----- ";
 constexpr std::string_view kAppendedAt = "appended at ";
 constexpr std::size_t kTimeAndDateLength = 20;
 
-// Lines of a forum file; CR, LF and CR LF all end a line.
-std::vector<std::string> Lines(std::string_view bytes) {
-    std::vector<std::string> lines;
-    std::string line;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        if (c == '\r' || c == '\n') {
-            lines.push_back(line);
-            line.clear();
-            if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
-                ++i;
-            }
-        } else {
-            line += c;
-        }
-    }
-    if (!line.empty()) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 std::string AsRecords(std::string_view bytes) {
     std::string records;
-    for (const std::string& line : Lines(bytes)) {
+    for (const std::string& line : SplitLines(bytes, EndOfFileMark::Keep)) {
         records += line;
         records += '\n';
     }
@@ -141,7 +119,7 @@ std::string HostFora::StateLine(const ForumFile& forum) const {
     ReadWholeFile(forum.path, bytes);
     std::string time = "--:--:--";
     std::string date = "--/--/--";
-    const std::vector<std::string> lines = Lines(bytes);
+    const std::vector<std::string> lines = SplitLines(bytes, EndOfFileMark::Keep);
     for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
         if (!IsHeaderLine(*it)) {
             continue;

@@ -24,6 +24,28 @@ std::vector<std::string> Words(std::string_view text) {
     return words;
 }
 
+std::vector<std::string> SplitLines(std::string_view bytes, EndOfFileMark mark) {
+    constexpr char kEndOfFileMark = '\x1a';
+    std::vector<std::string> lines;
+    std::string line;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c == '\r' || c == '\n') {
+            lines.push_back(line);
+            line.clear();
+            if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+                ++i;
+            }
+        } else if (c != kEndOfFileMark || mark == EndOfFileMark::Keep) {
+            line += c;
+        }
+    }
+    if (!line.empty()) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 bool ReadWholeFile(const std::string& path, std::string& bytes) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {

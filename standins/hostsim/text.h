@@ -13,6 +13,13 @@ std::string Upper(std::string_view text);
 // The blank-separated words of a command or parameter string.
 std::vector<std::string> Words(std::string_view text);
 
+// Lines of a text; CR LF, LF and CR all end a line, and a last line
+// without an end counts when it is not empty.  PC text files may carry an
+// end-of-file mark (0x1A), which Drop leaves out wherever it stands; a
+// forum file keeps every byte.
+enum class EndOfFileMark { Keep, Drop };
+std::vector<std::string> SplitLines(std::string_view bytes, EndOfFileMark mark);
+
 // The whole content of a file; false when it cannot be opened.
 bool ReadWholeFile(const std::string& path, std::string& bytes);
 

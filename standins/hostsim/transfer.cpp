@@ -8,31 +8,7 @@
 #include <vector>
 
 namespace hostsim {
-namespace {
-
-// PC text lines; CR LF, LF or CR end a line.
-std::vector<std::string> PcLines(const std::string& bytes) {
-    std::vector<std::string> lines;
-    std::string line;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        if (c == '\r' || c == '\n') {
-            lines.push_back(line);
-            line.clear();
-            if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
-                ++i;
-            }
-        } else if (c != '\x1a') { // end-of-file mark of PC text files
-            line += c;
-        }
-    }
-    if (!line.empty()) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-} // namespace
+namespace {} // namespace
 
 bool ParseTransfer(std::string_view parameter, TransferRequest& request) {
     const std::size_t paren = parameter.find('(');
@@ -97,7 +73,7 @@ std::int16_t SendFile(const HostDisk& disk, const TransferRequest& request) {
     }
     std::string content;
     if (request.crlf) {
-        for (std::string line : PcLines(bytes)) {
+        for (std::string line : SplitLines(bytes, EndOfFileMark::Drop)) {
             // A record longer than the record length goes on in the next record.
             do {
                 const std::size_t take = request.lrecl > 0
