@@ -111,6 +111,8 @@ Window handleOf(const QObject* widget);
 WindowObject& newObject(Kind kind, const std::string& className, Window parent, Window owner,
                         int id, std::uint32_t style);
 void attachWidget(WindowObject& object, QWidget* widget);
+QWidget* makeHostWidget(WindowObject& object, QWidget* parent);
+void keepAboveOwner(QWidget* widget, Window owner);
 // The widget children are placed in (kDesktopWindow: none).
 QWidget* widgetOf(Window window);
 // Calls the window's procedure.

@@ -179,6 +179,8 @@ Window loadDialogFromTemplate(Window parent, Window owner, WindowProc proc,
     QWidget* parentWidget = parent == kDesktopWindow ? nullptr : widgetOf(parent);
     QWidget* widget = makeHostWidget(object, parentWidget);
     attachWidget(object, widget);
+    if (parentWidget == nullptr)
+        keepAboveOwner(widget, owner);
     widget->setFocusPolicy(Qt::NoFocus);
     widget->setWindowTitle(toQt(dialogTemplate.title));
     widget->setFont(toQtFont([&] {
@@ -246,14 +248,22 @@ MsgResult processDialog(Window dialog) {
         return -1;
     if (object->dismissed)
         return object->result;
-    // The owner's window is disabled while the dialog runs.
+    // The owner's window takes no input while the dialog runs: the dialog is
+    // modal for the toolkit, and the owner counts as disabled for programs.
     Window disabledOwner = kNoWindow;
     if (QWidget* owner = widgetOf(object->owner)) {
         const Window top = handleOf(owner->window());
-        if (top != kNoWindow && top != dialog && isEnabled(top)) {
-            enableWindow(top, false);
+        WindowObject* topObject = find(top);
+        if (topObject != nullptr && top != dialog && !(topObject->style & style::Disabled)) {
+            topObject->style |= style::Disabled;
             disabledOwner = top;
         }
+    }
+    if (!object->widget.isNull()) {
+        const bool shown = object->widget->isVisible();
+        if (shown)
+            object->widget->hide();
+        object->widget->setWindowModality(Qt::WindowModal);
     }
     showWindow(dialog, true);
     if (!object->widget.isNull()) {
@@ -264,13 +274,17 @@ MsgResult processDialog(Window dialog) {
     object->loop = &loop;
     object->modalRunning = true;
     loop.exec();
-    if (disabledOwner != kNoWindow)
-        enableWindow(disabledOwner, true);
+    if (WindowObject* owner = find(disabledOwner))
+        owner->style &= ~style::Disabled;
     object = find(dialog);
     if (object == nullptr)
         return 0; // destroyed while running
     object->loop = nullptr;
     object->modalRunning = false;
+    if (!object->widget.isNull()) {
+        object->widget->hide();
+        object->widget->setWindowModality(Qt::NonModal);
+    }
     return object->result;
 }
 

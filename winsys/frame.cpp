@@ -351,7 +351,8 @@ bool translateAccelerator(Window topLevel, int keyFlags, int character, int virt
         return false;
     if (keyFlags & keyflag::KeyUp)
         return false;
-    if (!frame->widget.isNull() && !frame->widget->isEnabled())
+    if ((frame->style & style::Disabled) ||
+        (!frame->widget.isNull() && !frame->widget->isEnabled()))
         return false; // a modal dialog is up
     for (const AccelEntry& entry : frame->accel->entries) {
         if (matchAccelerator(AccelTable{0, {entry}}, keyFlags, character, virtualKey) == 0)

@@ -481,6 +481,22 @@ private:
 
 } // namespace
 
+// A top-level dialog stays above its owner's window on the desktop; it goes
+// with the owner's window only through destroyWindow, which asks first.
+void keepAboveOwner(QWidget* widget, Window owner) {
+    QWidget* ownerWidget = widgetOf(owner);
+    QWidget* target = ownerWidget != nullptr ? ownerWidget->window() : nullptr;
+    if (target == widget || widget->parentWidget() == target)
+        return;
+    const bool shown = widget->isVisible();
+    const QRect geometry = widget->geometry();
+    widget->setParent(target, (widget->windowFlags() & ~Qt::WindowType_Mask) |
+                                  (target != nullptr ? Qt::Dialog : Qt::Window));
+    widget->setGeometry(geometry);
+    if (shown)
+        widget->show();
+}
+
 QWidget* makeHostWidget(WindowObject& object, QWidget* parent) {
     auto* widget = new HostWidget(object.handle, parent);
     return widget;
@@ -1063,8 +1079,12 @@ Window ownerOf(Window window) {
 }
 
 void setOwner(Window window, Window owner) {
-    if (WindowObject* object = find(window))
-        object->owner = owner;
+    WindowObject* object = find(window);
+    if (object == nullptr)
+        return;
+    object->owner = owner;
+    if (!object->widget.isNull() && object->widget->isWindow() && object->kind == Kind::Dialog)
+        keepAboveOwner(object->widget, owner);
 }
 
 int windowId(Window window) {

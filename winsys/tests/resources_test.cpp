@@ -323,3 +323,42 @@ TEST(DialogMenus, SystemMenuItemsAndAcceleratorsOfADialog) {
 }
 
 } // namespace
+
+namespace {
+
+// A modeless dialog goes with its owner, unless it was handed to the object
+// window first (the registered fora list survives the window that opened it).
+TEST(DialogOwners, DialogGoesWithItsOwnerUnlessHandedOver) {
+    ASSERT_TRUE(initialise());
+    DialogTemplate dialogTemplate;
+    dialogTemplate.id = 700;
+    dialogTemplate.cx = 80;
+    dialogTemplate.cy = 40;
+    dialogTemplate.style = style::Visible;
+    auto makeFrame = [] {
+        return createStandardFrame(kDesktopWindow, style::Visible, frameflag::TitleBar, "", "f", 0,
+                                   nullptr, 1)
+            .frame;
+    };
+    const Window first = makeFrame();
+    const Window goes =
+        loadDialogFromTemplate(kDesktopWindow, first, defaultDialogProc, dialogTemplate, nullptr);
+    destroyWindow(first);
+    processPendingMessages();
+    EXPECT_FALSE(isWindow(goes));
+
+    const Window second = makeFrame();
+    const Window stays =
+        loadDialogFromTemplate(kDesktopWindow, second, defaultDialogProc, dialogTemplate, nullptr);
+    showWindow(stays, false);
+    setOwner(stays, kObjectWindow);
+    destroyWindow(second);
+    processPendingMessages();
+    ASSERT_TRUE(isWindow(stays));
+    ASSERT_NE(testdrive::toolkitWidget(stays), nullptr);
+    ASSERT_TRUE(showWindow(stays, true));
+    EXPECT_TRUE(isVisible(stays));
+    destroyWindow(stays);
+}
+
+} // namespace
