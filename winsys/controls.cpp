@@ -30,17 +30,6 @@
 
 namespace winsys::detail {
 
-struct KeyMessage {
-    int flags = 0;
-    int character = 0;
-    int virtualKey = 0;
-    int repeat = 1;
-    int scan = 0;
-};
-KeyMessage keyMessageOf(const QKeyEvent& event);
-MsgParam keyParam1(const KeyMessage& key);
-MsgParam keyParam2(const KeyMessage& key);
-
 ControlPaint* currentControlPaint = nullptr;
 
 namespace {

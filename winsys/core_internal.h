@@ -27,6 +27,7 @@ class QMenu;
 class QMenuBar;
 class QAction;
 class QPainter;
+class QKeyEvent;
 
 namespace winsys::detail {
 
@@ -122,6 +123,18 @@ void notifyOwner(Window control, int code, MsgParam mp2);
 // Runs the top-level registration hook.
 void topLevelCreated(Window window);
 void topLevelTextChanged(Window window);
+
+// A key as msg::Char carries it (window.cpp).
+struct KeyMessage {
+    int flags = 0;
+    int character = 0;
+    int virtualKey = 0;
+    int repeat = 1;
+    int scan = 0;
+};
+KeyMessage keyMessageOf(const QKeyEvent& event);
+MsgParam keyParam1(const KeyMessage& key);
+MsgParam keyParam2(const KeyMessage& key);
 
 // Input messages reach a control's class procedure from the toolkit; the
 // class procedure answers with passToToolkit() to let the toolkit's own

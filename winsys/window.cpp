@@ -212,15 +212,6 @@ int virtualKeyOf(int key) {
 
 } // namespace
 
-// The character and flags of a key event as msg::Char carries them.
-struct KeyMessage {
-    int flags = 0;
-    int character = 0;
-    int virtualKey = 0;
-    int repeat = 1;
-    int scan = 0;
-};
-
 KeyMessage keyMessageOf(const QKeyEvent& event) {
     KeyMessage key;
     key.flags = keyFlagsOf(event.modifiers());
