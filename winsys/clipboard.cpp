@@ -19,8 +19,9 @@ std::mutex clipboardMutex;
 bool isOpen = false;
 Window holder = kNoWindow;
 
+// The system clipboard is reached from the window thread only.
 QClipboard* systemClipboard() {
-    if (!initialise())
+    if (!initialise() || !isWindowThread())
         return nullptr;
     return QGuiApplication::clipboard();
 }

@@ -11,7 +11,7 @@
 namespace winsys {
 
 // Opens the clipboard for this window; false when another window of the
-// process holds it open.
+// process holds it open.  Text goes in and out on the window thread only.
 bool openClipboard(Window window);
 bool closeClipboard();
 bool clipboardIsOpen();

@@ -151,8 +151,11 @@ int messageBox(Window owner, const std::string& text, const std::string& title, 
         } else {
             answer = messageBoxDefault(flags);
         }
+    } else if (initialise() && isWindowThread()) {
+        answer = showBox(owner, text, title, flags);
     } else {
-        answer = initialise() ? showBox(owner, text, title, flags) : mbid::Error;
+        // Boxes belong to the window thread; elsewhere none can be shown.
+        answer = mbid::Error;
     }
     std::lock_guard lock(recordMutex);
     boxes.push_back(MessageBoxRecord{owner, text, title, flags, answer});

@@ -62,6 +62,7 @@ constexpr int Error = 0xFFFF;
 } // namespace mbid
 
 // Shows a box and returns the button chosen.  Texts in the process code page.
+// Only the window thread shows boxes: elsewhere the answer is mbid::Error.
 int messageBox(Window owner, const std::string& text, const std::string& title, std::uint32_t flags,
                int helpId = 0);
 // The buttons of a style, in order, and the one that is the default.

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace winsys;
 
 namespace {
@@ -55,6 +57,24 @@ TEST_F(Clipboard, TextEndsAtItsFirstNul) {
     ClipboardSession session(kNoWindow);
     ASSERT_TRUE(putClipboardText(std::string("kept\0dropped", 12)));
     EXPECT_EQ(clipboardText().value_or("?"), "kept");
+}
+
+} // namespace
+
+namespace {
+
+TEST(ClipboardThreads, OtherThreadsGetNoTextInsteadOfACrash) {
+    ASSERT_TRUE(initialise());
+    std::optional<std::string> seen = std::string("untouched");
+    bool put = true;
+    std::thread other([&] {
+        seen = clipboardText();
+        ClipboardSession session(kNoWindow);
+        put = putClipboardText("from a worker");
+    });
+    other.join();
+    EXPECT_FALSE(seen.has_value());
+    EXPECT_FALSE(put);
 }
 
 } // namespace
