@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -135,6 +136,10 @@ struct KeyMessage {
 KeyMessage keyMessageOf(const QKeyEvent& event);
 MsgParam keyParam1(const KeyMessage& key);
 MsgParam keyParam2(const KeyMessage& key);
+
+// Runs a layer call on the window thread (at once when called there); other
+// threads wait until it has run.  False when the session has ended.
+bool callOnWindowThread(const std::function<void()>& call);
 
 // Input messages reach a control's class procedure from the toolkit; the
 // class procedure answers with passToToolkit() to let the toolkit's own

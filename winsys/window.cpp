@@ -69,6 +69,7 @@ struct SentMessage {
     MsgParam mp2 = 0;
     MsgResult result = 0;
     bool done = false;
+    const std::function<void()>* call = nullptr; // a layer call made for another thread
 };
 std::mutex inboxMutex;
 std::condition_variable inboxSignal; // a message arrived (window thread waits)
@@ -621,8 +622,11 @@ void drainSentMessages() {
             message = inbox.front();
             inbox.pop_front();
         }
-        const MsgResult result =
-            dispatch(message->window, message->msg, message->mp1, message->mp2);
+        MsgResult result = 0;
+        if (message->call != nullptr)
+            (*message->call)();
+        else
+            result = dispatch(message->window, message->msg, message->mp1, message->mp2);
         {
             std::lock_guard lock(inboxMutex);
             message->result = result;
@@ -804,6 +808,12 @@ Window createWindow(Window parent, const std::string& className, const std::stri
 }
 
 bool destroyWindow(Window window) {
+    if (!isWindowThread()) {
+        bool result{};
+        callOnWindowThread([&] { result = destroyWindow(window); });
+        return result;
+    }
+
     WindowObject* object = find(window);
     if (object == nullptr || object->destroying)
         return false;
@@ -909,14 +919,11 @@ WindowProc windowProc(Window window) {
     return object == nullptr ? nullptr : object->proc;
 }
 
-MsgResult send(Window window, Msg message, MsgParam mp1, MsgParam mp2) {
-    if (!sessionRunning.load())
-        return 0;
-    if (isWindowThread())
-        return dispatch(window, message, mp1, mp2);
-    if (!isWindow(window))
-        return 0;
-    SentMessage sent{window, message, mp1, mp2, 0, false};
+namespace detail {
+
+// Hands a message (or a layer call) to the window thread and waits until it
+// has been handled there.
+MsgResult handToWindowThread(SentMessage& sent) {
     {
         std::lock_guard lock(inboxMutex);
         inbox.push_back(&sent);
@@ -926,13 +933,38 @@ MsgResult send(Window window, Msg message, MsgParam mp1, MsgParam mp2) {
     std::unique_lock lock(inboxMutex);
     doneSignal.wait(lock, [&] { return sent.done || !sessionRunning.load(); });
     if (!sent.done) {
-        // The session ended while we waited: take the message back.
         auto mine = std::find(inbox.begin(), inbox.end(), &sent);
         if (mine != inbox.end())
             inbox.erase(mine);
         return 0;
     }
     return sent.result;
+}
+
+bool callOnWindowThread(const std::function<void()>& call) {
+    if (!sessionRunning.load())
+        return false;
+    if (isWindowThread()) {
+        call();
+        return true;
+    }
+    SentMessage sent;
+    sent.call = &call;
+    handToWindowThread(sent);
+    return sent.done;
+}
+
+} // namespace detail
+
+MsgResult send(Window window, Msg message, MsgParam mp1, MsgParam mp2) {
+    if (!sessionRunning.load())
+        return 0;
+    if (isWindowThread())
+        return dispatch(window, message, mp1, mp2);
+    if (!isWindow(window))
+        return 0;
+    SentMessage sent{window, message, mp1, mp2, 0, false};
+    return handToWindowThread(sent);
 }
 
 bool post(Window window, Msg message, MsgParam mp1, MsgParam mp2) {
@@ -1138,6 +1170,12 @@ Rect clientRect(Window window) {
 }
 
 bool setWindowPos(Window window, int x, int y, int cx, int cy) {
+    if (!isWindowThread()) {
+        bool result{};
+        callOnWindowThread([&] { result = setWindowPos(window, x, y, cx, cy); });
+        return result;
+    }
+
     WindowObject* object = find(window);
     if (object == nullptr || object->widget.isNull())
         return false;
@@ -1195,6 +1233,12 @@ Window windowFromPoint(Point screenPoint) {
 // --- State ---------------------------------------------------------------------
 
 bool showWindow(Window window, bool visible) {
+    if (!isWindowThread()) {
+        bool result{};
+        callOnWindowThread([&] { result = showWindow(window, visible); });
+        return result;
+    }
+
     QWidget* widget = widgetOf(window);
     if (widget == nullptr)
         return false;
@@ -1214,6 +1258,12 @@ bool isVisible(Window window) {
 }
 
 bool enableWindow(Window window, bool enabled) {
+    if (!isWindowThread()) {
+        bool result{};
+        callOnWindowThread([&] { result = enableWindow(window, enabled); });
+        return result;
+    }
+
     WindowObject* object = find(window);
     if (object == nullptr || object->widget.isNull())
         return false;
@@ -1231,6 +1281,12 @@ bool isEnabled(Window window) {
 }
 
 bool setFocus(Window window) {
+    if (!isWindowThread()) {
+        bool result{};
+        callOnWindowThread([&] { result = setFocus(window); });
+        return result;
+    }
+
     QWidget* widget = widgetOf(window);
     if (widget == nullptr)
         return false;
@@ -1264,6 +1320,12 @@ bool activateWindow(Window window) {
 }
 
 bool setWindowText(Window window, const std::string& text) {
+    if (!isWindowThread()) {
+        bool result{};
+        callOnWindowThread([&] { result = setWindowText(window, text); });
+        return result;
+    }
+
     WindowObject* object = find(window);
     if (object == nullptr)
         return false;
@@ -1295,6 +1357,12 @@ bool setWindowIcon(Window window, std::uint32_t bitmap) {
 }
 
 std::string windowText(Window window) {
+    if (!isWindowThread()) {
+        std::string result{};
+        callOnWindowThread([&] { result = windowText(window); });
+        return result;
+    }
+
     WindowObject* object = find(window);
     if (object == nullptr)
         return std::string();
@@ -1305,6 +1373,11 @@ std::string windowText(Window window) {
 }
 
 void invalidate(Window window, const Rect* rect) {
+    if (!isWindowThread()) {
+        callOnWindowThread([&] { invalidate(window, rect); });
+        return;
+    }
+
     WindowObject* object = find(window);
     if (object == nullptr || object->widget.isNull())
         return;
@@ -1316,6 +1389,11 @@ void invalidate(Window window, const Rect* rect) {
 }
 
 void updateWindow(Window window) {
+    if (!isWindowThread()) {
+        callOnWindowThread([&] { updateWindow(window); });
+        return;
+    }
+
     QWidget* widget = widgetOf(window);
     if (widget != nullptr)
         widget->repaint();
@@ -1354,6 +1432,11 @@ void scrollWindow(Window window, int dx, int dy) {
 }
 
 void enableUpdate(Window window, bool enabled) {
+    if (!isWindowThread()) {
+        callOnWindowThread([&] { enableUpdate(window, enabled); });
+        return;
+    }
+
     QWidget* widget = widgetOf(window);
     if (widget != nullptr)
         widget->setUpdatesEnabled(enabled);
@@ -1408,6 +1491,12 @@ std::intptr_t windowLong(Window window, int index) {
 // --- Timers, mouse, pointers --------------------------------------------------
 
 bool startTimer(Window window, int id, int periodMs) {
+    if (!isWindowThread()) {
+        bool result{};
+        callOnWindowThread([&] { result = startTimer(window, id, periodMs); });
+        return result;
+    }
+
     WindowObject* object = find(window);
     if (object == nullptr || periodMs < 0)
         return false;
@@ -1422,6 +1511,12 @@ bool startTimer(Window window, int id, int periodMs) {
 }
 
 bool stopTimer(Window window, int id) {
+    if (!isWindowThread()) {
+        bool result{};
+        callOnWindowThread([&] { result = stopTimer(window, id); });
+        return result;
+    }
+
     WindowObject* object = find(window);
     if (object == nullptr)
         return false;

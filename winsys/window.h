@@ -2,8 +2,12 @@
 //
 // Every window belongs to the window thread (the thread that called
 // initialise()).  send() from another thread blocks until the window thread
-// has run the procedure; post() only queues.  Coordinates are relative to the
-// parent window, origin lower left.
+// has run the procedure; post() only queues.  setWindowText, windowText,
+// showWindow, enableWindow, setFocus, setWindowPos, invalidate,
+// updateWindow, enableUpdate, startTimer, stopTimer and destroyWindow may
+// also be called from other threads: they run on the window thread while
+// the caller waits.  Coordinates are relative to the parent window, origin
+// lower left.
 #pragma once
 
 #include "winsys/message.h"

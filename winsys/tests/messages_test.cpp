@@ -434,3 +434,37 @@ TEST(Loop, WaitKeepsThePredicatesFirstTrueAnswer) {
 }
 
 } // namespace
+
+namespace {
+
+// The worker fills a dialog's texts and lists from its own thread.
+TEST(OtherThreads, WindowCallsFromAWorkerRunOnTheWindowThread) {
+    ASSERT_TRUE(initialise());
+    registerClass("Plain", defaultWindowProc);
+    const Window top =
+        createWindow(kDesktopWindow, "Plain", "", style::Visible, 0, 0, 200, 100, kNoWindow, 1);
+    const Window label = createWindow(top, controlclass::Static, "Loading...",
+                                      style::Visible | staticstyle::Text, 0, 0, 150, 20, top, 2);
+    const Window list =
+        createWindow(top, controlclass::ListBox, "", style::Visible, 0, 30, 150, 60, top, 3);
+    std::atomic<bool> finished{false};
+    std::string readBack;
+    MsgResult count = 0;
+    std::thread worker([&] {
+        setWindowText(label, "8 Subjects");
+        readBack = windowText(label);
+        send(list, msg::ListInsertItem, listindex::End, fromPointer("first"));
+        count = send(list, msg::ListQueryItemCount);
+        invalidate(top);
+        enableWindow(label, false);
+        finished = true;
+    });
+    ASSERT_TRUE(processMessagesUntil([&] { return finished.load(); }, 5000));
+    worker.join();
+    EXPECT_EQ(readBack, "8 Subjects");
+    EXPECT_EQ(count, 1);
+    EXPECT_FALSE(isEnabled(label));
+    destroyWindow(top);
+}
+
+} // namespace
