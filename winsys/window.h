@@ -70,8 +70,8 @@ bool registerClass(const std::string& name, WindowProc proc, std::uint32_t class
 Window createWindow(Window parent, const std::string& className, const std::string& text,
                     std::uint32_t windowStyle, int x, int y, int cx, int cy, Window owner, int id,
                     void* createData = nullptr);
-// Sends msg::Destroy to the window and its children (children first) and
-// frees them.  Returns false for no such window.
+// Sends msg::Destroy to the window, then to its children and to the dialogs
+// it owns, and frees them all.  Returns false for no such window.
 bool destroyWindow(Window window);
 bool isWindow(Window window);
 
