@@ -86,11 +86,12 @@ WindowProc subclassWindow(Window window, WindowProc proc);
 WindowProc windowProc(Window window);
 
 // Synchronous: runs the procedure and returns its result.  From another thread
-// it blocks until the window thread has handled it (meanwhile the sender's
-// thread handles messages sent to it).  0 for no such window.
+// it blocks until the window thread has handled it.  0 for no such window
+// (also when the window goes before its turn came).
 MsgResult send(Window window, Msg msg, MsgParam mp1 = 0, MsgParam mp2 = 0);
 // Queued on the window thread; false when the window does not exist.  A
-// message posted to a window that is destroyed before it arrives is dropped.
+// message posted to a window that is destroyed before it arrives is dropped
+// (a heap block it carried is then not freed by anyone).
 bool post(Window window, Msg msg, MsgParam mp1 = 0, MsgParam mp2 = 0);
 
 // Waits until ready() is true or the time is up, handling meanwhile every
