@@ -2,6 +2,7 @@
 // Numbers shared by the browser's resources, windows and tests: window
 // messages, menu commands, frame controls, dialogs and their controls.
 
+#include "winsys/help.h"
 #include "winsys/types.h"
 
 namespace talvorn {
@@ -53,7 +54,8 @@ inline constexpr int CMD_SET_PROFILE_FILE = 287;
 inline constexpr int CMD_LIST_REGISTERED = 288;
 inline constexpr int CMD_COPY_APPEND = 295;
 inline constexpr int CMD_BEEP = 296;
-inline constexpr int CMD_KEYS_HELP = 297;
+// Carried out by the help facility itself.
+inline constexpr int CMD_KEYS_HELP = winsys::helpcmd::KeysHelp;
 inline constexpr int CMD_REFRESH = 298;
 inline constexpr int CMD_SCROLL_ACROSS = 299;
 inline constexpr int CMD_EXTENDED_HELP = 300;
@@ -61,7 +63,7 @@ inline constexpr int CMD_HELP_FOR_HELP = 301;
 inline constexpr int CMD_NEW_FORUM_ON_LAST = 302;
 inline constexpr int CMD_BEGINNING = 303;
 inline constexpr int CMD_END = 304;
-inline constexpr int CMD_HELP_INDEX = 305;
+inline constexpr int CMD_HELP_INDEX = winsys::helpcmd::Index;
 inline constexpr int CMD_AUTO_REFRESH = 306;
 inline constexpr int CMD_COPY_MARKED = 307;
 inline constexpr int CMD_GO_TO_LINE = 308;

@@ -293,16 +293,7 @@ MsgResult BrowserFrameProc(Window frame, Msg message, MsgParam mp1, MsgParam mp2
     }
     case msg::QueryFrameControlCount:
         return callProc(oldFrameProc, frame, message, mp1, mp2) + kExtraFrameControls;
-    // The help facility's reports.
-    case helpmsg::QueryKeysHelp:
-        return HELP_KEYS;
-    case helpmsg::Error:
-        alarm(Alarm::Error);
-        return 1;
-    case helpmsg::SubitemNotFound:
-    case helpmsg::ExtendedHelpUndefined:
-        ShowStringMessage(frame, 14, nullptr);
-        return 1;
+
     case msg::Move:
         RememberFramePosition(*window);
         return callProc(oldFrameProc, frame, message, mp1, mp2);
@@ -442,6 +433,16 @@ MsgResult ClientProc(Window client, Msg message, MsgParam mp1, MsgParam mp2) {
     case msg::Close:
         CloseBrowseWindow(*window);
         return 0;
+    // The help facility's reports.
+    case helpmsg::QueryKeysHelp:
+        return HELP_KEYS;
+    case helpmsg::Error:
+        alarm(Alarm::Error);
+        return 1;
+    case helpmsg::SubitemNotFound:
+    case helpmsg::ExtendedHelpUndefined:
+        ShowStringMessage(window->hwndFrame, 14, nullptr);
+        return 1;
     case msg::SaveApplication:
         SaveWindowSettings(*window);
         return 0;
