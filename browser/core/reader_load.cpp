@@ -83,7 +83,11 @@ LoadStart BeginLoad(BrowserWindowData& d, std::string_view path, bool commandLin
         } else {
             ShowPathError(d, "File %s does not exist or is not accessible!");
         }
+        // Nothing is loaded now: the text of the forum shown before goes,
+        // so that it is neither shown nor saved under the new file name.
         Reader(d, ReaderMode::Close);
+        Reader(d, ReaderMode::Free);
+        Reader(d, ReaderMode::Rewind);
         d.TopLine = 0;
         return LoadStart::NotLoaded;
     }

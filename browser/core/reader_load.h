@@ -18,7 +18,7 @@ inline constexpr std::string_view kFullLoadNotice =
     "The file is fully loaded before analysing.  Please wait...";
 
 enum class LoadStart {
-    NotLoaded,   // the file could not be opened, or is empty (box shown)
+    NotLoaded,   // the file could not be opened, or is empty (box shown); nothing stays loaded
     FullRead,    // read the whole file first (AnalysisState 2), then position
     FastStarted, // the top append is in (AnalysisState 1): position now, read the rest
 };

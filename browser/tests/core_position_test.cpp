@@ -205,6 +205,29 @@ TEST_F(ReadingPositionTest, TopAppByteIsTheFileOffsetBeforeAndAfterTheHeadIsRead
     EXPECT_EQ(LineFileOffset(*again, 9 * 10), LineFileOffset(*window, 9 * 10));
 }
 
+TEST_F(ReadingPositionTest, AFailedLoadLeavesNothingToSaveUnderTheNewName) {
+    std::string path = WriteForum("CONF\\TEST.FOR", threeAppends());
+    std::string empty = WriteFile("CONF\\EMPTY.FOR", "");
+    for (const std::string& failed : {std::string("C:\\CONF\\NOSUCH.FOR"), empty}) {
+        SCOPED_TRACE(failed);
+        auto window = LoadWhole(path);
+        SaveAt(*window, 5);
+        ui_.Clear();
+        ASSERT_EQ(BeginLoad(*window, failed), LoadStart::NotLoaded);
+        EXPECT_EQ(window->LinesShown, 0);
+        EXPECT_EQ(window->LineCount, 0);
+        EXPECT_STREQ(LineText(*window, 0), "");
+
+        // Closing the window now must not take the old forum's position
+        // for the file that failed to load.
+        ui_.QueueAnswer(true);
+        SavePosition(*window);
+        EXPECT_TRUE(ui_.questions.empty());
+        EXPECT_FALSE(ForaProfile().hasKey(failed, "TopAppDate"));
+        EXPECT_EQ(Key(kApp, "TopAppLine"), "4");
+    }
+}
+
 struct StampCase {
     const char* dateText;
     const char* stamp;
