@@ -82,7 +82,9 @@ void ZeroBlock(unsigned char* block) {
 
 // Kept objects are used while the alive semaphore is set.  A terminal
 // program that ended cleared it; one that was killed left it set, and the
-// wait for its answer finds out (TerminalStillRuns).
+// wait for its answer finds out (TerminalStillRuns).  Asking whether the
+// setter still runs costs more than the round trip, so it is left to the
+// wait.
 bool ObjectsUsable(TerminalObjects& o) {
     return o.block.valid() && o.alive.valid() && o.alive.IsSet();
 }
@@ -99,16 +101,56 @@ bool TerminalStillRuns(TerminalObjects& o) {
 }
 
 // Posts the request and waits for the answer.  False when the terminal
-// program ended before it answered.
+// program ended before it answered (the answer semaphore's maker is gone, or
+// the terminal program says so).
 bool SendIt(TerminalObjects& o) {
     o.hev1.Post();
-    while (o.hev2.Wait(kAliveCheckMs) != platform::kOk) {
-        if (!TerminalStillRuns(o)) {
+    for (;;) {
+        const platform::Rc rc = o.hev2.Wait(kAliveCheckMs);
+        if (rc == platform::kOk) {
+            break;
+        }
+        if (rc == platform::kSemaphoreOwnerDied || !TerminalStillRuns(o)) {
             return false;
         }
     }
     o.hev2.Reset();
     return true;
+}
+
+// One request through the objects in `o`: the caller's parameters and 1 920
+// bytes of its data area go in, the answer comes back, the block is left
+// zero.  False when the terminal program ended before it answered; the
+// caller's parameters and data area are then as they were.
+bool Exchange(TerminalObjects& o, std::uint16_t function, char* apistring, std::int16_t* papilen,
+              std::int16_t* papiret) {
+    auto* BaseAddress = static_cast<unsigned char*>(o.block.data());
+    HllInfoView phllinfo{BaseAddress};
+
+    // 2.-4. A clean block with the caller's parameters and data area.
+    ZeroBlock(BaseAddress);
+    phllinfo.setApifunc(function);
+    phllinfo.setApilen(*papilen);
+    phllinfo.setApiret(*papiret);
+    std::memcpy(phllinfo.buffer(), apistring, kDataBytes);
+
+    // 5. Hand the request over.
+    if (!SendIt(o)) {
+        ZeroBlock(BaseAddress);
+        return false;
+    }
+
+    // 6.-8. The answer goes back to the caller; the block is left zero.
+    std::memcpy(apistring, phllinfo.buffer(), kDataBytes);
+    *papilen = phllinfo.apilen();
+    *papiret = phllinfo.apiret();
+    ZeroBlock(BaseAddress);
+    return true;
+}
+
+std::uint32_t NotAvailable(std::int16_t* papiret) {
+    *papiret = kTerminalNotAvailable;
+    return static_cast<std::uint32_t>(kTerminalNotAvailable);
 }
 
 } // namespace
@@ -123,34 +165,23 @@ extern "C" std::uint32_t HLLAPI32(std::uint16_t* pApi, char* apistring, std::int
     // 1. The terminal program's objects; any of them missing: 5, and the
     //    caller's data area and length stay as they were.
     TerminalObjects& o = Objects();
-    if (!ObjectsUsable(o) && !OpenObjects(o)) {
-        *papiret = kTerminalNotAvailable;
-        return static_cast<std::uint32_t>(kTerminalNotAvailable);
+    const bool kept = ObjectsUsable(o);
+    if (!kept && !OpenObjects(o)) {
+        return NotAvailable(papiret);
     }
-    auto* BaseAddress = static_cast<unsigned char*>(o.block.data());
-    HllInfoView phllinfo{BaseAddress};
 
-    // 2.-4. A clean block with the caller's parameters and data area.
-    ZeroBlock(BaseAddress);
-    phllinfo.setApifunc(*pApi);
-    phllinfo.setApilen(*papilen);
-    phllinfo.setApiret(*papiret);
-    std::memcpy(phllinfo.buffer(), apistring, kDataBytes);
-
-    // 5. Hand the request over.
-    if (!SendIt(o)) {
-        // The terminal program ended without answering.
-        ZeroBlock(BaseAddress);
+    if (!Exchange(o, *pApi, apistring, papilen, papiret)) {
+        // The terminal program ended without answering.  When the objects
+        // were kept from an earlier call and the request was never taken,
+        // they belonged to a terminal program killed since; one started
+        // after it has objects of its own and gets the request.
+        const bool untaken = kept && o.hev1.IsPosted();
         o.Close();
-        *papiret = kTerminalNotAvailable;
-        return static_cast<std::uint32_t>(kTerminalNotAvailable);
+        if (!untaken || !OpenObjects(o) || !Exchange(o, *pApi, apistring, papilen, papiret)) {
+            o.Close();
+            return NotAvailable(papiret);
+        }
     }
-
-    // 6.-8. The answer goes back to the caller; the block is left zero.
-    std::memcpy(apistring, phllinfo.buffer(), kDataBytes);
-    *papilen = phllinfo.apilen();
-    *papiret = phllinfo.apiret();
-    ZeroBlock(BaseAddress);
 
     // 9. Objects whose terminal program cannot be watched are not kept.
     if (!o.alive.valid()) {

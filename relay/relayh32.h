@@ -2,7 +2,8 @@
 // RELAYH32: the HLLAPI entry for the terminal program.  Each call is written
 // into the terminal program's request block, the terminal program is woken
 // through its request semaphore, and its answer is copied back when it posts
-// the answer semaphore.  The library keeps nothing between calls.
+// the answer semaphore.  Nothing of a call is kept; the terminal program's
+// objects stay open only while the program that made them runs.
 
 #include <cstddef>
 #include <cstdint>

@@ -181,6 +181,17 @@ TEST_F(TavtermProcessTest, KilledTerminalEndsAWaitingCallWithFive) {
     EXPECT_EQ(Call(1, "A"), 0);
 }
 
+TEST_F(TavtermProcessTest, TerminalKilledBetweenCallsAndStartedAgainIsFoundByTheNextCall) {
+    {
+        Terminal terminal(root);
+        ASSERT_EQ(Call(1, "A"), 0);
+        terminal.End(SIGKILL);
+    }
+    Terminal again(root);
+    EXPECT_EQ(Call(1, "A"), 0);
+    EXPECT_EQ(Call(2, ""), 0);
+}
+
 TEST_F(TavtermProcessTest, HllcallThroughTheSocketLibrarySeesTheSameScreen) {
     Terminal terminal(root);
     const std::string output = (root / "hllcall.out").string();
