@@ -833,6 +833,10 @@ bool StartBrowser(const std::string& programPath, const std::vector<std::string>
 
 void ShutDownBrowser() {
     BrowserProcess& process = Process();
+    // No read may still wait for a window's answer when the worker ends.
+    for (Window client : process.WindowTable)
+        if (BrowseWindow* window = WindowOf(client))
+            StopReading(*window);
     if (process.worker) {
         process.worker->stop();
         process.worker.reset();

@@ -167,5 +167,17 @@ TEST_F(Reopen, ClosingAWindowWhileItsForumIsReadLeavesTheOthersWorking) {
     EXPECT_EQ(AppendShown(), 2);
 }
 
+TEST_F(Reopen, EndingTheProgramWhileAForumIsReadStopsTheReadFirst) {
+    const std::string big = WriteForum("FORA\\BIG.FOR", ForumLines("BIG", Appends(1, 2000, 5)));
+    StartEmpty();
+    BrowseWindow& w = Main();
+    send(w.hwndClient, UM_LOADFILE, fromPointer(new std::string(big)));
+    ASSERT_NE(w.data.AnalysisState.load(), browser::kAnalysisIdle);
+    const auto start = std::chrono::steady_clock::now();
+    Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(Process().windowCount, 0);
+}
+
 } // namespace
 } // namespace talvorn::testing
