@@ -3,6 +3,7 @@
 #include "platform/dosfs.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -209,11 +210,19 @@ long leadingNumber(std::string_view text) {
         negative = text[i] == '-';
         ++i;
     }
-    long value = 0;
+    // Collected as a magnitude; a number beyond the range of a long stops at
+    // its end, the way strtol does.
+    const unsigned long limit = negative ? 0UL - static_cast<unsigned long>(LONG_MIN)
+                                         : static_cast<unsigned long>(LONG_MAX);
+    unsigned long magnitude = 0;
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 + (text[i] - '0');
+        const auto digit = static_cast<unsigned long>(text[i] - '0');
+        if (magnitude > (limit - digit) / 10) {
+            return negative ? LONG_MIN : LONG_MAX;
+        }
+        magnitude = magnitude * 10 + digit;
     }
-    return negative ? -value : value;
+    return negative ? static_cast<long>(0UL - magnitude) : static_cast<long>(magnitude);
 }
 
 // The names a list statement gives, each with its NUL and a final NUL.

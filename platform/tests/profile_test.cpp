@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -139,8 +140,20 @@ TEST_F(ProfileTest, IntegersAreTheLeadingNumberOfTheText) {
         const char* stored; // nullptr: key missing
         long expected;
     };
-    const Case cases[] = {{"12", 12}, {"-5", -5}, {"+3", 3}, {"  7", 7},   {"12abc", 12},
-                          {"abc", 0}, {"", 0},    {"-", 0},  {nullptr, 99}};
+    const Case cases[] = {{"12", 12},
+                          {"-5", -5},
+                          {"+3", 3},
+                          {"  7", 7},
+                          {"12abc", 12},
+                          {"abc", 0},
+                          {"", 0},
+                          {"-", 0},
+                          {nullptr, 99},
+                          // Numbers beyond the range of a long stop at its ends.
+                          {"99999999999999999999999", LONG_MAX},
+                          {"-99999999999999999999999", LONG_MIN},
+                          {"-9223372036854775808", LONG_MIN},
+                          {"9223372036854775807", LONG_MAX}};
     for (const Case& c : cases) {
         ASSERT_EQ(profile.writeString("APP", "N", c.stored), kOk);
         EXPECT_EQ(profile.queryInt("APP", "N", 99), c.expected)
