@@ -25,6 +25,7 @@ constexpr unsigned long kResendMs = 500;
 constexpr unsigned long kAfterRemainderMs = 300;
 constexpr unsigned long kFinalRemainderMs = 1000;
 constexpr std::size_t kStatusWorthyLength = 4;
+constexpr std::int16_t kSessionInUse = 11;
 
 std::function<void(unsigned long)>& SleepHook() {
     static std::function<void(unsigned long)> hook;
@@ -159,18 +160,21 @@ std::uint16_t SendKeys(winsys::Window dialog, std::string_view keys, char sessio
     HllapiCallState& s = CallState();
     WatchForCancel(dialog);
 
-    // 1. Connect, retrying while the session is in use by another program.
-    s.returnCode = 11;
-    for (int attempt = 1; s.returnCode == 11; ++attempt) {
+    // 1. Connect, retrying while the session is in use by another program:
+    //    every refusal is followed by a look for Cancel and a pause, and the
+    //    11th ends the attempts.
+    s.returnCode = kSessionInUse;
+    for (int attempts = 0; s.returnCode == kSessionInUse && attempts < kConnectAttempts;) {
         s.data[0] = sessionLetter;
         CallHllapi(kConnectPresentationSpace);
-        if (s.returnCode != 11 || attempt == kConnectAttempts) {
+        if (s.returnCode != kSessionInUse) {
             break;
         }
         if (CheckCancel() != 0) {
             return kCancelled;
         }
         Pause(kConnectRetryMs);
+        ++attempts;
     }
 
     // 2. Only a connect.

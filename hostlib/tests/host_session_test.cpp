@@ -145,7 +145,7 @@ TEST_P(HostSessionTest, SessionInUseIsTriedElevenTimesThenReported) {
     SetFaults(f);
     EXPECT_EQ(SendKeys(dialog, "@E", 'A'), 11);
     EXPECT_EQ(host->GetFaults().sessionInUse, 100 - 11);
-    EXPECT_EQ(sleeps, std::vector<unsigned long>(10, 1000));
+    EXPECT_EQ(sleeps, std::vector<unsigned long>(11, 1000)); // one after every refusal
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0].text, "Unexpected Return Code 11 from EHLLAPI function #1.");
 
