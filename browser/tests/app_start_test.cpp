@@ -9,6 +9,7 @@
 #include "winsys/frame.h"
 #include "winsys/help.h"
 #include "winsys/msgbox.h"
+#include "winsys/paint.h"
 #include "winsys/testing.h"
 #include <algorithm>
 
@@ -72,6 +73,34 @@ TEST_F(StartUp, MissingForumIsReportedAndLeavesTheForumCommandsDisabled) {
     EXPECT_FALSE(isMenuItemEnabled(menu, CMD_REFRESH));
     EXPECT_FALSE(isMenuItemEnabled(menu, CMD_ONE_APPEND));
     EXPECT_EQ(Status(), "No File Loaded");
+}
+
+TEST_F(StartUp, ADirectoryOnTheCommandLineOpensTheFileDialogWithoutAnErrorBox) {
+    testdrive::scriptDialog(DLG_NEW_FILENAME,
+                            [](Window dialog) { testdrive::clickButton(item(dialog, ID_CANCEL)); });
+    Start({"C:\\FORA\\"});
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Error RC= 12 from open file dialog."});
+    EXPECT_EQ(testdrive::pendingDialogScripts(), 0);
+}
+
+TEST_F(StartUp, FontOutsideTheFontTableLeavesAFixedPitchFont) {
+    SetInitData("# 99 2 0 1 0 9 15 8 0 100 100 640 420 7 2 0 9 0");
+    Start({WriteForum("FORA\\T.FOR", ForumLines("T", Appends(1, 1)))});
+    EXPECT_FALSE(Main().font.face.empty());
+    EXPECT_GT(Data().CharWidth, 0);
+    EXPECT_GT(Data().LineHeight, 0);
+    EXPECT_TRUE(BoxTexts().empty());
+}
+
+TEST_F(StartUp, FontTableListsFixedPitchFamiliesWithTenPointsAsTheDefaultSize) {
+    Start({WriteForum("FORA\\T.FOR", ForumLines("T", Appends(1, 1)))});
+    const auto& table = Process().fontTable;
+    ASSERT_FALSE(table.empty());
+    EXPECT_LE(table.front().pointSizes.size(), 9u);
+    EXPECT_EQ(table.front().pointSizes.at(2), 10);
+    EXPECT_EQ(Main().font.pointSize, 10);
+    EXPECT_EQ(Main().font.face, table.front().face);
+    EXPECT_TRUE(fontMetrics(Main().font).fixedPitch);
 }
 
 TEST_F(StartUp, MenuHoldsEveryCommandAndTheLaterOnesAreDisabled) {
