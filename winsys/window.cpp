@@ -92,12 +92,20 @@ public:
         static const int registered = QEvent::registerEventType();
         return static_cast<QEvent::Type>(registered);
     }
-    PostedMessageEvent(Window window, Msg msg, MsgParam mp1, MsgParam mp2)
-        : QEvent(type()), window(window), msg(msg), mp1(mp1), mp2(mp2) {}
+    PostedMessageEvent(Window window, Msg msg, MsgParam mp1, MsgParam mp2,
+                       void (*release)(MsgParam) = nullptr)
+        : QEvent(type()), window(window), msg(msg), mp1(mp1), mp2(mp2), release(release) {}
+    // A message that never reached its window gives its block back.
+    ~PostedMessageEvent() override {
+        if (!delivered && release != nullptr)
+            release(mp1);
+    }
     Window window;
     Msg msg;
     MsgParam mp1;
     MsgParam mp2;
+    void (*release)(MsgParam);
+    bool delivered = false;
 };
 
 class SentWakeEvent : public QEvent {
@@ -121,8 +129,10 @@ public:
                     mainLoop->exit(quitCode);
                 return true;
             }
-            if (find(posted->window) != nullptr)
+            if (find(posted->window) != nullptr) {
+                posted->delivered = true;
                 dispatch(posted->window, posted->msg, posted->mp1, posted->mp2);
+            }
             return true;
         }
         if (event->type() == SentWakeEvent::type()) {
@@ -971,6 +981,18 @@ bool post(Window window, Msg message, MsgParam mp1, MsgParam mp2) {
     if (!sessionRunning.load() || dispatcher == nullptr || !isWindow(window))
         return false;
     QCoreApplication::postEvent(dispatcher, new PostedMessageEvent(window, message, mp1, mp2));
+    return true;
+}
+
+bool postWithBlock(Window window, Msg message, MsgParam mp1, MsgParam mp2,
+                   void (*release)(MsgParam mp1)) {
+    if (!sessionRunning.load() || dispatcher == nullptr || !isWindow(window)) {
+        if (release != nullptr)
+            release(mp1);
+        return false;
+    }
+    QCoreApplication::postEvent(dispatcher,
+                                new PostedMessageEvent(window, message, mp1, mp2, release));
     return true;
 }
 

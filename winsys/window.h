@@ -93,6 +93,11 @@ MsgResult send(Window window, Msg msg, MsgParam mp1 = 0, MsgParam mp2 = 0);
 // message posted to a window that is destroyed before it arrives is dropped
 // (a heap block it carried is then not freed by anyone).
 bool post(Window window, Msg msg, MsgParam mp1 = 0, MsgParam mp2 = 0);
+// post() for a message whose mp1 is a block the receiver frees: when the
+// message cannot be posted or never reaches its window, release(mp1) frees
+// it instead.
+bool postWithBlock(Window window, Msg msg, MsgParam mp1, MsgParam mp2,
+                   void (*release)(MsgParam mp1));
 
 // Waits until ready() is true or the time is up, handling meanwhile every
 // message sent to this thread from other threads (never posted ones, never

@@ -468,3 +468,44 @@ TEST(OtherThreads, WindowCallsFromAWorkerRunOnTheWindowThread) {
 }
 
 } // namespace
+
+namespace {
+
+int released = 0;
+void releaseBlock(MsgParam block) {
+    delete toPointer<std::string>(block);
+    ++released;
+}
+
+MsgResult blockReceiver(Window window, Msg message, MsgParam mp1, MsgParam mp2) {
+    if (message == msg::User + 90) {
+        delete toPointer<std::string>(mp1); // the receiver frees what it is given
+        return 0;
+    }
+    return defaultWindowProc(window, message, mp1, mp2);
+}
+
+// A heap block posted to a window that is gone before it arrives is freed,
+// not lost.
+TEST(PostedBlocks, BlockIsFreedWhenItsMessageNeverArrives) {
+    ASSERT_TRUE(initialise());
+    registerClass("BlockReceiver", blockReceiver);
+    released = 0;
+    const Window window =
+        createWindow(kDesktopWindow, "BlockReceiver", "", 0, 0, 0, 20, 20, kNoWindow, 1);
+    ASSERT_TRUE(postWithBlock(window, msg::User + 90, fromPointer(new std::string("C:\\A.FOR")), 0,
+                              releaseBlock));
+    processPendingMessages();
+    EXPECT_EQ(released, 0); // delivered: the receiver freed it
+
+    ASSERT_TRUE(postWithBlock(window, msg::User + 90, fromPointer(new std::string("C:\\B.FOR")), 0,
+                              releaseBlock));
+    destroyWindow(window);
+    processPendingMessages();
+    EXPECT_EQ(released, 1);
+    EXPECT_FALSE(postWithBlock(window, msg::User + 90, fromPointer(new std::string("C:\\C.FOR")), 0,
+                               releaseBlock));
+    EXPECT_EQ(released, 2);
+}
+
+} // namespace
