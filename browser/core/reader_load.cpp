@@ -154,6 +154,10 @@ AnalysedOutcome OnAnalysed(BrowserWindowData& d, ReadResult last) {
     // The part read first did not join the rest: read the file again whole.
     if (last == ReadResult::ReadAgain) {
         if (Reader(d, ReaderMode::Open) == ReadResult::Ok) {
+            // Lines found, marked or pushed on the return stack so far were
+            // numbered by the part read first: they go, as at a new load.
+            ClearFindMarkAndReferences(d);
+            d.RepositionPending = 0;
             d.TopLine = 0;
             d.AnalysisState = kAnalysisFullRead;
             ShowMessage(d, kFullLoadNotice);

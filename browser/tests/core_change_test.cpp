@@ -367,5 +367,37 @@ TEST_F(FastStartPositioning, AFailedPositioningIsMadeAgainOnTheWholeForum) {
     }
 }
 
+TEST_F(FastStartPositioning, AForumReadAgainAfterAFastStartKeepsOnlyItsOwnReturnPosition) {
+    // The stored byte offset holds a line quoting the last viewed append's
+    // date, so the fast start succeeds; the stored line number is three too
+    // high, so the head does not join and the forum is read again whole.
+    // The positioning on the part read first already pushed a position.
+    std::vector<std::string> lines = forum(appends(0, 2));
+    const int quote = static_cast<int>(lines.size());
+    lines.push_back("> quoting the append of " + dateOf(5));
+    std::vector<std::string> rest = forum({{10, 2, "09:00:00 on 93/07/20"}, {5}, {6}}, {});
+    lines.insert(lines.end(), rest.begin(), rest.end());
+    std::string path = WriteForum(kName, lines);
+    int byte = 0;
+    for (int i = 0; i < quote; ++i) {
+        byte += static_cast<int>(lines[static_cast<std::size_t>(i)].size()) + 2;
+    }
+    platform::Profile& profile = ForaProfile();
+    profile.writeString(path, "TopAppDate", dateOf(5));
+    profile.writeString(path, "TopAppLine", std::to_string(quote + 3));
+    profile.writeString(path, "NextAppLine", "0");
+    profile.writeString(path, "IsLastAppend", "0");
+    profile.writeString(path, "TopAppByte", std::to_string(byte));
+    profile.writeString(path, "LastWriteDate", "000000000000");
+    profile.writeString(path, "LastWriteSize", "1");
+    profile.writeString(path, "LastAppDate", "130101000000");
+
+    auto window = Reopen(path);
+    EXPECT_EQ(window->MessageText, kPositionedAtModified);
+    EXPECT_EQ(window->AppStart, headerOf(*window, 10));
+    ASSERT_EQ(window->RefDepth, 1);
+    EXPECT_EQ(window->RefStack[0], headerOf(*window, 6));
+}
+
 } // namespace
 } // namespace browser::testing
