@@ -2,8 +2,6 @@
 
 #include "platform/module.h"
 
-#include <cctype>
-
 namespace hostlib {
 namespace {
 
@@ -38,8 +36,7 @@ HllapiLibrary LibraryForConnection(int connectionType) {
 }
 
 HllapiLibrary LibraryForTerminalType(const char* terminalType) {
-    if (terminalType != nullptr &&
-        std::toupper(static_cast<unsigned char>(terminalType[0])) == 'T') {
+    if (terminalType != nullptr && terminalType[0] == 'T') {
         return HllapiLibrary::Relay;
     }
     return HllapiLibrary::Emulink;

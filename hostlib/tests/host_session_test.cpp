@@ -258,7 +258,10 @@ INSTANTIATE_TEST_SUITE_P(BothLibraries, HostSessionTest,
 
 TEST(BindHllapiTest, LibraryChoiceAndFailures) {
     EXPECT_EQ(LibraryForTerminalType("TAVTERM"), HllapiLibrary::Relay);
+    EXPECT_EQ(LibraryForTerminalType("T"), HllapiLibrary::Relay);
     EXPECT_EQ(LibraryForTerminalType("EL"), HllapiLibrary::Emulink);
+    EXPECT_EQ(LibraryForTerminalType("tavterm"), HllapiLibrary::Emulink); // the letter is T
+    EXPECT_EQ(LibraryForTerminalType(""), HllapiLibrary::Emulink);
     EXPECT_EQ(LibraryForTerminalType(nullptr), HllapiLibrary::Emulink);
     EXPECT_EQ(LibraryForConnection(1), HllapiLibrary::Relay);
     EXPECT_EQ(LibraryForConnection(0), HllapiLibrary::Emulink);
