@@ -245,10 +245,8 @@ int FindString(winsys::Window dialog, std::string_view text, int lowest, int hig
     if (position < lowest || position > highest) {
         return 0;
     }
-    char status[160];
-    std::snprintf(status, sizeof status, "Found string %.*s at PS postion %d",
-                  static_cast<int>(std::min<std::size_t>(text.size(), 100)), text.data(), position);
-    ShowStatus(dialog, status);
+    ShowStatus(dialog,
+               "Found string " + std::string(text) + " at PS postion " + std::to_string(position));
     return position;
 }
 

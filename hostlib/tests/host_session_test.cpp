@@ -185,6 +185,17 @@ TEST_P(HostSessionTest, FindStringOnlyAcceptsMatchesInTheRange) {
     EXPECT_EQ(FindString(dialog, "QUARNET", 0, 8), 0); // at 23 and on row 23
     EXPECT_GT(FindString(dialog, "QUARNET", 0, 1920), 8);
     EXPECT_EQ(FindString(dialog, "NOWHERE", 0, 1920), 0);
+
+    // A long text is named whole in the status line.
+    std::string typed;
+    for (int i = 0; i < 114; ++i) {
+        typed += static_cast<char>('a' + i % 26);
+    }
+    EXPECT_EQ(SendKeys(dialog, typed, 'A'), 0);
+    const int at = FindString(dialog, typed.substr(0, 110), 0, 1920);
+    EXPECT_GT(at, 0);
+    EXPECT_EQ(Status(dialog),
+              "Found string " + typed.substr(0, 110) + " at PS postion " + std::to_string(at));
 }
 
 TEST_P(HostSessionTest, NonHostSessionFirstGivesButtonsAAndB) {
