@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 
@@ -25,6 +26,14 @@ using namespace detail;
 namespace {
 
 std::map<int, std::deque<std::function<void(Window)>>> dialogScripts;
+
+// How long a modal dialog may wait for an answer in a headless test.
+constexpr int kTestModalLimitMs = 20000;
+
+bool inTestMode() {
+    const char* test = std::getenv("TALVORN_TEST");
+    return test != nullptr && *test != '\0' && *test != '0';
+}
 
 bool isEnterKey(MsgParam mp1, MsgParam mp2) {
     const int flags = lowWord(mp1);
@@ -273,6 +282,18 @@ MsgResult processDialog(Window dialog) {
     QEventLoop loop;
     object->loop = &loop;
     object->modalRunning = true;
+    // In tests nobody is there to answer a dialog a script left open: after a
+    // while it is cancelled, with a note, so the test fails instead of hanging.
+    QTimer guard;
+    if (inTestMode()) {
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [dialog] {
+            std::fprintf(stderr, "winsys: modal dialog %d left open by the test; cancelled\n",
+                         windowId(dialog));
+            dismissDialog(dialog, kIdCancel);
+        });
+        guard.start(kTestModalLimitMs);
+    }
     loop.exec();
     if (WindowObject* owner = find(disabledOwner))
         owner->style &= ~style::Disabled;

@@ -24,7 +24,9 @@ void mouseDoubleClick(Window window, int button, Point p);
 void mouseMove(Window window, Point p);
 
 // When a dialog with that template id starts its modal loop (or is loaded
-// modeless), run the script once with the dialog.  Scripts are kept in
+// modeless), run the script once with the dialog.  With TALVORN_TEST set, a
+// modal dialog nobody answers is cancelled after 20 seconds (with a note on
+// stderr), so a test fails instead of hanging.  Scripts are kept in
 // order; the first waiting script for the id is taken.
 void scriptDialog(int dialogId, std::function<void(Window dialog)> script);
 void clearDialogScripts();
