@@ -243,6 +243,15 @@ TEST_P(HostSessionTest, CancelEndsTheOperationAndOtherCommandsAreSwallowed) {
     EXPECT_EQ(SendKeys(dialog, "@E", 'A'), kCancelled);
     EXPECT_EQ(commandsSeen, 0);
     EXPECT_TRUE(Boxes().empty());
+    // Cancel while keys are resent to a busy host.
+    f.sessionInUse = 0;
+    f.busyKeys = 100;
+    f.busyRc = 4;
+    SetFaults(f);
+    winsys::post(dialog, winsys::msg::Command, kCancelCommand);
+    EXPECT_EQ(SendKeys(dialog, "@E", 'A'), kCancelled);
+    EXPECT_EQ(host->GetFaults().busyKeys, 100 - 2); // the send and one resend
+    EXPECT_TRUE(Boxes().empty());
     // Outside a host operation the dialog gets its commands.
     winsys::post(dialog, winsys::msg::Command, 355);
     winsys::processPendingMessages();
