@@ -215,25 +215,29 @@ DialogTemplate DefaultsDialogTemplate() {
     DialogTemplate d;
     d.id = DLG_DEFAULTS;
     d.title = "Set Defaults";
-    d.cx = 280;
+    d.cx = 320;
     d.cy = 150;
+    // The entry texts stand until the window has values of its own.
     d.controls = {
-        {controlclass::Static, "Editor FileSpec:", 710, 8, 126, 110, 10, kLabel},
-        {controlclass::Entry, "", ID_DEFAULTS_EDITOR, 122, 126, 150, 10, kEntry, "", 79},
-        {controlclass::Static, "SubDir for Append Files", 711, 8, 110, 110, 10, kLabel},
-        {controlclass::Entry, "", ID_DEFAULTS_APPEND_DIR, 122, 110, 150, 10, kEntry, "", 79},
-        {controlclass::Static, "Append Signature Text", 712, 8, 94, 110, 10, kLabel},
-        {controlclass::Entry, "", ID_DEFAULTS_SIGNATURE, 122, 94, 150, 10, kEntry, "", 79},
-        {controlclass::Static, "SubDir for Downloaded Fora Files", 713, 8, 78, 112, 10, kLabel},
-        {controlclass::Entry, "", ID_DEFAULTS_FORA_DIR, 122, 78, 150, 10, kEntry, "", 79},
-        {controlclass::Static, "Connection", 714, 8, 28, 264, 42, kVisible | staticstyle::GroupBox},
+        {controlclass::Static, "Editor FileSpec:", 710, 8, 126, 146, 10, kLabel},
+        {controlclass::Entry, "C:\\HALVAR\\E.EXE", ID_DEFAULTS_EDITOR, 160, 126, 152, 10, kEntry,
+         "", 79},
+        {controlclass::Static, "SubDir for Append Files", 711, 8, 110, 146, 10, kLabel},
+        {controlclass::Entry, "C:\\APPENDS", ID_DEFAULTS_APPEND_DIR, 160, 110, 152, 10, kEntry, "",
+         79},
+        {controlclass::Static, "Append Signature Text", 712, 8, 94, 146, 10, kLabel},
+        {controlclass::Entry, "", ID_DEFAULTS_SIGNATURE, 160, 94, 152, 10, kEntry, "", 79},
+        {controlclass::Static, "SubDir for Downloaded Fora Files", 713, 8, 78, 146, 10, kLabel},
+        {controlclass::Entry, "C:\\HALVARBBS", ID_DEFAULTS_FORA_DIR, 160, 78, 152, 10, kEntry, "",
+         79},
+        {controlclass::Static, "Connection", 714, 8, 28, 304, 42, kVisible | staticstyle::GroupBox},
         {controlclass::Button, "TAV TERM", ID_DEFAULTS_TAVTERM, 16, 46, 120, 10,
          kVisible | kTab | kGroup | buttonstyle::AutoRadioButton},
         {controlclass::Button, "Halvar Emulink", ID_DEFAULTS_EMULINK, 16, 34, 120, 10,
          kVisible | buttonstyle::AutoRadioButton},
         {controlclass::Button, "Set", ID_SET, 8, 6, 56, 14, kDefaultPush},
         {controlclass::Button, "Cancel", ID_CANCEL, 70, 6, 56, 14, kPush},
-        {controlclass::Button, "Help", ID_DEFAULTS_HELP, 216, 6, 56, 14, kPush | buttonstyle::Help},
+        {controlclass::Button, "Help", ID_DEFAULTS_HELP, 256, 6, 56, 14, kPush | buttonstyle::Help},
     };
     return d;
 }

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace talvorn {
 
@@ -232,7 +233,7 @@ void PaintClient(BrowseWindow& window) {
     // Steps 4 and 5: each line in its colours.
     const bool numbers = (s.Flags & browser::kFlagLineNumbers) != 0;
     const int x = d.CharWidth - d.HorzPos;
-    char numbered[8 + 4096];
+    std::string numbered;
     for (int line = first; line < end; ++line) {
         const int y = d.ClientHeight + d.Descender - (line - d.TopLine + 1) * d.LineHeight;
         const Rect band{area.left, y - d.Descender, area.right,
@@ -249,7 +250,9 @@ void PaintClient(BrowseWindow& window) {
             painter->fillRect(band, plainBg);
         }
         if (numbers) {
-            std::snprintf(numbered, sizeof numbered, "%05d %s", line + 1, text);
+            char number[16];
+            std::snprintf(number, sizeof number, "%05d ", line + 1);
+            numbered.assign(number).append(text);
             painter->drawText(x, y, numbered, foreground);
         } else {
             painter->drawText(x, y, text, foreground);

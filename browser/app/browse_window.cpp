@@ -424,8 +424,6 @@ MsgResult ClientProc(Window client, Msg message, MsgParam mp1, MsgParam mp2) {
                     const int y = button->rect.bottom + (button->rect.height() - size.cy) / 2;
                     button->painter->drawBitmap(picture, x, y);
                 }
-                if (button->disabled)
-                    button->painter->fillRect(Rect{}, colour::DialogBackground);
             }
             return 1;
         }
