@@ -187,9 +187,17 @@ TEST_F(TavtermProcessTest, TerminalKilledBetweenCallsAndStartedAgainIsFoundByThe
         ASSERT_EQ(Call(1, "A"), 0);
         terminal.End(SIGKILL);
     }
-    Terminal again(root);
-    EXPECT_EQ(Call(1, "A"), 0);
-    EXPECT_EQ(Call(2, ""), 0);
+    {
+        Terminal again(root);
+        EXPECT_EQ(Call(1, "A"), 0);
+        EXPECT_EQ(Call(2, ""), 0);
+        again.End(SIGKILL);
+    }
+    // Nothing answers the objects a killed one left behind.
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Call(1, "A"), 5);
+    EXPECT_EQ(Call(1, "A"), 5);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
 TEST_F(TavtermProcessTest, HllcallThroughTheSocketLibrarySeesTheSameScreen) {
