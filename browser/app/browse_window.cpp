@@ -354,7 +354,8 @@ void ClientDestroy(Window client) {
     StopReading(*window);
     // Without an answer from the worker the record stays with it.
     if (window->data.AnalysisState.load() == browser::kAnalysisIdle) {
-        browser::SavePosition(window->data);
+        if (!window->positionSaved)
+            browser::SavePosition(window->data);
         browser::Reader(window->data, browser::ReaderMode::Close);
         browser::Reader(window->data, browser::ReaderMode::Free);
     }
@@ -772,8 +773,14 @@ void CloseBrowseWindow(BrowseWindow& window) {
     BrowserProcess& process = Process();
     SaveWindowSettings(window);
     const Window frame = window.hwndFrame;
+    // The reading position is saved while the window still stands (the
+    // registration question is asked with the window on the screen).
+    StopReading(window);
+    if (window.data.AnalysisState.load() == browser::kAnalysisIdle) {
+        browser::SavePosition(window.data);
+        window.positionSaved = true;
+    }
     if (process.windowCount > 1) {
-        StopReading(window);
         if (process.taskListFrame == frame) {
             for (Window other : process.WindowTable) {
                 BrowseWindow* target = WindowOf(other);

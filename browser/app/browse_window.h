@@ -65,6 +65,7 @@ struct BrowseWindow {
     // it, so a first-chunk report of a read that already ended is ignored.
     std::atomic<int> readNumber{0};
     std::atomic<bool> workerBusy{false}; // the worker is in a read for this window
+    bool positionSaved = false;          // the close saved the reading position
     bool firstChunkSeen = false;
 };
 

@@ -56,6 +56,22 @@ TEST_F(Reopen, ClosingAskToRegisterTheForumAndSavesThePosition) {
     EXPECT_EQ(date, DateOf(3));
 }
 
+TEST_F(Reopen, DecliningToRegisterOnCloseAsksOnlyOnce) {
+    const std::string path = WriteForum(kPath, ForumLines("TEST", Appends(1, 5)));
+    Start({path});
+    Command(CMD_NEXT_APPEND);
+    queueMessageBoxAnswer(mbid::No);
+    Command(CMD_CLOSE);
+    Stop();
+    int asked = 0;
+    for (const std::string& text : BoxTexts())
+        asked += text.find("is not in your profile") != std::string::npos;
+    EXPECT_EQ(asked, 1);
+    platform::Profile profile;
+    ASSERT_EQ(profile.open("C:\\TALVORN.INI"), platform::kOk);
+    EXPECT_FALSE(profile.hasKey(path, "TopAppDate"));
+}
+
 struct Case {
     const char* name;
     std::vector<AppendSpec> after; // the forum when it is opened again
