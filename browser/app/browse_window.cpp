@@ -21,6 +21,7 @@
 #include "winsys/msgbox.h"
 #include "winsys/registry.h"
 #include "winsys/resources.h"
+#include "winsys/session_end.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -671,6 +672,7 @@ Window CreateBrowseWindow() {
     AddWindowItems(window);
     if (process.help != nullptr)
         AssociateHelpInstance(process.help, window.hwndFrame);
+    notifyOnSessionEnd(window.hwndClient);
 
     // Initial menu states and the message line.
     const Window menu = frameMenu(window.hwndFrame);

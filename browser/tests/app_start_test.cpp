@@ -10,6 +10,7 @@
 #include "winsys/help.h"
 #include "winsys/msgbox.h"
 #include "winsys/paint.h"
+#include "winsys/session_end.h"
 #include "winsys/testing.h"
 #include <algorithm>
 
@@ -321,6 +322,15 @@ TEST_F(Windows, ClosingTheLastWindowSavesItsSettingsAndEndsTheLoop) {
     Command(CMD_LINE_NUMBERS);
     Command(CMD_CLOSE);
     EXPECT_TRUE(Process().quitPosted);
+    std::string initData;
+    platform::UserProfile().queryString("TALVORNA", "INITDATA", initData);
+    EXPECT_EQ(initData.substr(0, 20), "# 0 2 0 1 0 9 15 9 0");
+}
+
+TEST_F(Windows, TheEndOfTheSessionSavesTheSettings) {
+    Start({WriteForum("FORA\\T.FOR", ForumLines("T", Appends(1, 3)))});
+    Command(CMD_LINE_NUMBERS);
+    testdrive::endSession();
     std::string initData;
     platform::UserProfile().queryString("TALVORNA", "INITDATA", initData);
     EXPECT_EQ(initData.substr(0, 20), "# 0 2 0 1 0 9 15 9 0");
