@@ -6,6 +6,7 @@
 #include "browser/core/prefixes.h"
 #include "browser/core/reader.h"
 #include "browser/core/references.h"
+#include "browser/core/settings.h"
 #include "browser/core/ui_sink.h"
 #include "platform/codepage.h"
 
@@ -207,7 +208,9 @@ bool viewUnmoved(const BrowserWindowData& window) {
 } // namespace
 
 int PositionAtLastViewed(BrowserWindowData& window) {
-    if (!window.pReadPos) {
+    // Without the profile file no reading positions are kept: the caller
+    // chooses the top line and nothing is said.
+    if (!window.pReadPos || !ForaProfile().isOpen()) {
         return 0;
     }
     Positioning context(window);

@@ -28,7 +28,8 @@ inline constexpr std::string_view kNoNewAppends = "No new appends since last tim
 
 // Puts the window in one-append view at the last viewed append (or where the
 // news begin) after a load.  Returns 1 when positioned, 0 when the caller
-// must choose the top line.  Run right after a fast start, while the rest of
+// must choose the top line (always 0, with nothing shown, when no profile
+// file is open).  Run right after a fast start, while the rest of
 // the forum is still being read, a positioning that depends on the part not
 // yet read shows nothing and is marked to be made again by
 // CompleteDeferredPositioning.

@@ -242,6 +242,23 @@ TEST_F(ChangeDetection, NoStoredDateStartsAtTheBeginningInOneAppendView) {
     EXPECT_EQ(loaded->AppStart, 0);
 }
 
+TEST_F(ChangeDetection, WithoutAProfileFileNothingIsPositionedOrSaid) {
+    std::string path = WriteForum(kName, forum(appends(0, 4)));
+    SaveAtAppend(path, 3);
+    ForaProfile().close();
+
+    auto window = LoadWhole(path);
+    ui_.Clear();
+    EXPECT_EQ(PositionAtLastViewed(*window), 0);
+    EXPECT_TRUE(ui_.messages.empty());
+    EXPECT_EQ(window->OneAppend, 0);
+
+    auto loaded = Reopen(path);
+    EXPECT_FALSE(shown(kCouldNotFindLastPosition));
+    EXPECT_EQ(loaded->OneAppend, 0);
+    EXPECT_EQ(loaded->TopLine, 0);
+}
+
 TEST_F(ChangeDetection, FindModifiedEndsAfterARejectedHitOnLineZero) {
     std::vector<std::string> lines =
         forum(appends(0, 3), {Modified("TEST", "01:00:00 on 92/01/01")});
