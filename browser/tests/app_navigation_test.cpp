@@ -232,6 +232,29 @@ TEST_F(Navigation, KeysScrollTheWholeForumByLinesAndPages) {
     EXPECT_EQ(d.TopLine, 7);
 }
 
+TEST_F(Navigation, LongLinesScrollSidewaysByCharactersAndToTheirEnd) {
+    std::vector<AppendSpec> appends = Appends(1, 2);
+    appends[0].extra = {std::string(300, 'x')};
+    OpenForum(appends);
+    Command(CMD_ONE_APPEND);
+    const browser::BrowserWindowData& d = Data();
+    ASSERT_GT(d.HorzRange, 0);
+    EXPECT_EQ(d.HorzPos, 0);
+    Key(vkey::Right);
+    EXPECT_EQ(d.HorzPos, d.CharWidth);
+    Key(vkey::Left);
+    Key(vkey::Left);
+    EXPECT_EQ(d.HorzPos, 0);
+    Key(vkey::End);
+    EXPECT_EQ(d.HorzPos, std::min(d.CharWidth * d.LongestLine, d.HorzRange));
+    EXPECT_TRUE(isEnabled(Main().hwndHomeButton));
+    Key(vkey::Home);
+    EXPECT_EQ(d.HorzPos, 0);
+    send(Main().hwndClient, msg::HScroll, frameid::HorzScroll, makeParam(0, scroll::PageRight));
+    Settle();
+    EXPECT_EQ(d.HorzPos, 8 * d.CharWidth);
+}
+
 TEST_F(Navigation, MessagesBeepUnlessBeepingIsOff) {
     OpenForum(Appends(1, 2));
     clearMessageBoxRecords();
