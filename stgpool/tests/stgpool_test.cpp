@@ -124,6 +124,32 @@ TEST_F(SpaceTest, GrowthStepsFollowTheNeed) {
     EXPECT_EQ(HandleOf(big), first);
 }
 
+TEST_F(SpaceTest, GrowthGoesToTheNewestSegment) {
+    ASSERT_NE(Alloc(3996), 0u);              // the first segment is full
+    const std::uint32_t full = Alloc(65500); // a new segment with no room left
+    ASSERT_NE(full, 0u);
+    // The newest segment cannot grow, so another one is added; the first
+    // segment is not grown although it could be.
+    const std::uint32_t small = Alloc(10);
+    ASSERT_NE(small, 0u);
+    const std::uint16_t newest = HandleOf(small);
+    EXPECT_NE(newest, first);
+    EXPECT_NE(newest, HandleOf(full));
+    EXPECT_EQ(SegmentSize(newest), 4096u);
+    EXPECT_EQ(SegmentSize(first), 4096u);
+    EXPECT_EQ(Head(space)->pGrowSeg, Far(newest, 8));
+    // From now on the newest segment grows: by 4096 for a need below 4096,
+    // by the need rounded up to 4096 otherwise.
+    const std::uint32_t step = Alloc(4070); // need 4080, 4048 free
+    EXPECT_EQ(HandleOf(step), newest);
+    EXPECT_EQ(SegmentSize(newest), 8192u);
+    const std::uint32_t large = Alloc(20000); // need 20016, 4064 free
+    EXPECT_EQ(HandleOf(large), newest);
+    EXPECT_EQ(SegmentSize(newest), 8192u + 20480u);
+    EXPECT_EQ(SegmentSize(first), 4096u);
+    EXPECT_EQ(Segments(space), (std::vector<std::uint16_t>{first, newest, HandleOf(full)}));
+}
+
 TEST_F(SpaceTest, LargestRequestTakesAWhole64KSegmentAndOneMoreIsRefused) {
     const std::vector<Stretch> before = Ring(space);
     const std::uint32_t largest = Alloc(65500);
