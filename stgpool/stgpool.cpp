@@ -126,14 +126,16 @@ template <typename T> inline T* InSameSegment(const void* inSegment, std::uint16
 // nothing.
 class NewSegmentHooks {
 public:
-    void Add(std::uint32_t space, STGNEWSEGMENTFN hook) {
+    // False when the table is full.
+    bool Add(std::uint32_t space, STGNEWSEGMENTFN hook) {
         std::lock_guard guard(mutex_);
         for (Hook& entry : hooks_) {
             if (entry.space == 0) {
                 entry = {space, hook};
-                return;
+                return true;
             }
         }
+        return false;
     }
     void Remove(std::uint32_t space) {
         std::lock_guard guard(mutex_);
@@ -151,15 +153,6 @@ public:
             }
         }
         return nullptr;
-    }
-    bool HasRoom() {
-        std::lock_guard guard(mutex_);
-        for (const Hook& entry : hooks_) {
-            if (entry.space == 0) {
-                return true;
-            }
-        }
-        return false;
     }
     static std::uint32_t LowHalf(STGNEWSEGMENTFN hook) {
         return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(hook));
@@ -565,9 +558,6 @@ extern "C" {
 
 uint32_t STMINITSTORAGESPACE(uint32_t ulSegSize, STGNEWSEGMENTFN pfnNewSegment) {
     // 1. A fresh segment for the 64-byte header.
-    if (pfnNewSegment != nullptr && !Hooks().HasRoom()) {
-        return 0;
-    }
     const SegmentHandle handle = PrepareSegment(NewSegmentLength(kSpaceHeaderSize));
     if (handle == 0) {
         return 0;
@@ -598,8 +588,11 @@ uint32_t STMINITSTORAGESPACE(uint32_t ulSegSize, STGNEWSEGMENTFN pfnNewSegment) 
     header->HighSentinel = {0, kHighSentinelSelf, nodeAddress, low};
     header->pRover = nodeAddress;
 
-    if (pfnNewSegment != nullptr) {
-        Hooks().Add(spaceAddress, pfnNewSegment);
+    // The hook is kept before anyone can know the space, so a full table
+    // fails the creation instead of leaving a space whose hook is never called.
+    if (pfnNewSegment != nullptr && !Hooks().Add(spaceAddress, pfnNewSegment)) {
+        platform::FreeSegment(handle);
+        return 0;
     }
     // 5.
     return spaceAddress;

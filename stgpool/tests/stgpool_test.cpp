@@ -433,6 +433,32 @@ TEST(SpaceHookTest, NewSegmentHookSeesEveryAddedSegmentButNotTheFirst) {
     STMTERMSTORAGESPACE(space);
 }
 
+TEST(SpaceHookTest, SpacesWithHooksAreRefusedOnlyWhileTheProcessKeepsTooManyHooks) {
+    std::vector<std::uint32_t> spaces;
+    std::uint32_t space = 0;
+    while (spaces.size() < 4000 && (space = STMINITSTORAGESPACE(0, RecordNewSegment)) != 0) {
+        spaces.push_back(space);
+    }
+    ASSERT_EQ(space, 0u) << "no limit reached";
+    ASSERT_FALSE(spaces.empty());
+    // A space without a hook needs no room for one.
+    const std::uint32_t plain = STMINITSTORAGESPACE(0, nullptr);
+    EXPECT_NE(plain, 0u);
+    EXPECT_EQ(STMTERMSTORAGESPACE(plain), 1);
+    // Ending a space makes room again, and the new space's hook is called.
+    ASSERT_EQ(STMTERMSTORAGESPACE(spaces.back()), 1);
+    spaces.pop_back();
+    const std::uint32_t again = STMINITSTORAGESPACE(0, RecordNewSegment);
+    ASSERT_NE(again, 0u);
+    g_newSegments.clear();
+    const std::uint32_t block = STMALLOCATESTORAGE(again, 65500);
+    EXPECT_EQ(g_newSegments, (std::vector<std::uint16_t>{HandleOf(block)}));
+    EXPECT_EQ(STMTERMSTORAGESPACE(again), 1);
+    for (const std::uint32_t each : spaces) {
+        EXPECT_EQ(STMTERMSTORAGESPACE(each), 1);
+    }
+}
+
 TEST(SpaceEndTest, EndingASpaceFreesAllItsSegments) {
     const std::uint32_t space = STMINITSTORAGESPACE(0, nullptr);
     const std::uint32_t a = STMALLOCATESTORAGE(space, 65500);
