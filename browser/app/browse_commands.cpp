@@ -430,9 +430,9 @@ void LoadFile(BrowseWindow& window, const std::string& path) {
     if (browser::PositionAtLastViewed(d) == 0)
         d.TopLine = 0;
     browser::SetOneAppendView(d, d.OneAppend != 0);
-    PostAnalyse(window);
     RefreshView(window);
     updateWindow(window.hwndClient); // shown now, not after the rest is read
+    PostAnalyse(window);
 }
 
 void FirstChunk(BrowseWindow& window, int readNumber) {
