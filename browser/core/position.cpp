@@ -184,6 +184,11 @@ void SavePosition(BrowserWindowData& window) {
     if (!window.OneAppend || !profile.isOpen() || window.LinesShown == 0) {
         return;
     }
+    // A forum whose read was stopped before its end keeps what was stored:
+    // the part not read may hold its newest append.
+    if (window.ReadStoppedEarly) {
+        return;
+    }
 
     // 2. The application of this forum.
     platform::ToUpperInPlace(window.FileName, platform::ProcessCodePage());

@@ -22,8 +22,9 @@ constexpr int kPositionPathLength = 79; // Path of a position saved from a windo
 int ReadPosition(std::string_view name, ReadingPosition& record);
 
 // Saves the reading position of the forum loaded in the window (only in
-// one-append view, with lines shown and a profile file open).  A forum not
-// yet registered is registered only when the user agrees.
+// one-append view, with lines shown and a profile file open, and not when
+// the read was stopped before the end of the file).  A forum not yet
+// registered is registered only when the user agrees.
 void SavePosition(BrowserWindowData& window);
 
 // The date text of a header or modification line: up to 20 characters after

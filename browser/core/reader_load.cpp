@@ -67,6 +67,7 @@ LoadStart BeginLoad(BrowserWindowData& d, std::string_view path, bool commandLin
     // Step 2: the forum shown so far keeps its reading position; then the
     // new file name, upper case.
     SavePosition(d);
+    d.ReadStoppedEarly = 0;
     std::size_t length = std::min(path.size(), sizeof d.FileName - 1);
     std::memcpy(d.FileName, path.data(), length);
     d.FileName[length] = '\0';
@@ -146,6 +147,9 @@ void OnFirstChunk(BrowserWindowData& d) {
 AnalysedOutcome OnAnalysed(BrowserWindowData& d, ReadResult last) {
     Reader(d, ReaderMode::Close);
     if (d.StopSem.load() != 0) {
+        // Stopped with more to read, before the part read first reached the
+        // end of the file (in the head of a fast-started file it has).
+        d.ReadStoppedEarly = last == ReadResult::Ok && !d.Progress.HeadPhase ? 1 : 0;
         d.StopSem = 0;
         d.AnalysisState = kAnalysisIdle;
         return AnalysedOutcome::Stopped;

@@ -229,6 +229,11 @@ struct BrowserWindowData {
     int PositionedTopLine = 0;
     int RefDepthBeforePositioning = 0;
 
+    // The read of this forum was stopped before the rest of the file was in
+    // (a new load or the window's end came first): the file's newest date and
+    // the shown append's end are not known, so no reading position is saved.
+    int ReadStoppedEarly = 0;
+
     char LastWriteDate[kStampSize] = {};
     uint32_t LastWriteSize = 0;
 

@@ -228,6 +228,69 @@ TEST_F(ReadingPositionTest, AFailedLoadLeavesNothingToSaveUnderTheNewName) {
     }
 }
 
+// About 100 KB of appends 0 .. 199, the last one with its own date.
+std::vector<std::string> longForum() {
+    std::vector<std::string> lines;
+    for (int a = 0; a < 200; ++a) {
+        std::string date = a == 199 ? "23:00:00 on 94/12/31" : "10:00:00 on 93/06/10";
+        lines.push_back(Header("TEST", date) + " #" + std::to_string(a));
+        for (int l = 0; l < 8; ++l) {
+            lines.push_back("Line " + std::to_string(l) + " of append " + std::to_string(a) +
+                            std::string(40, '.'));
+        }
+    }
+    return lines;
+}
+
+TEST_F(ReadingPositionTest, AReadStoppedBeforeTheEndOfTheForumKeepsTheStoredPosition) {
+    std::string path = WriteForum("CONF\\TEST.FOR", longForum());
+    {
+        auto window = LoadWhole(path);
+        SaveAt(*window, 9 * 20 + 1);
+    }
+    ASSERT_EQ(Key(kApp, "LastAppDate"), "141231230000");
+    const std::string topLine = Key(kApp, "TopAppLine");
+
+    // Fast started at append 20; stopped before the rest of the forum (and
+    // its last append) is read, as when the window loads another file.
+    BrowserWindowData window;
+    window.Ui = &ui_;
+    ASSERT_EQ(BeginLoad(window, path), LoadStart::FastStarted);
+    ASSERT_EQ(PositionAtLastViewed(window), 1);
+    SetOneAppendView(window, true);
+    window.StopSem = 1;
+    ReadResult last = RunAnalysis(window);
+    ASSERT_EQ(OnAnalysed(window, last), AnalysedOutcome::Stopped);
+    window.TopLine = 9 * 21 + 1;
+    SetOneAppendView(window, true);
+    SavePosition(window);
+    EXPECT_EQ(Key(kApp, "LastAppDate"), "141231230000");
+    EXPECT_EQ(Key(kApp, "TopAppLine"), topLine);
+
+    // A full read stopped after its first segment: no question either.
+    std::string other = WriteForum("CONF\\OTHER.FOR", longForum());
+    BrowserWindowData full;
+    full.Ui = &ui_;
+    full.OneAppend = 1;
+    ui_.Clear();
+    ASSERT_EQ(BeginLoad(full, other), LoadStart::FullRead);
+    last = RunAnalysis(full, [&full](ReadResult) {
+        OnFirstChunk(full);
+        SetOneAppendView(full, true);
+        full.StopSem = 1;
+    });
+    ASSERT_EQ(OnAnalysed(full, last), AnalysedOutcome::Stopped);
+    ui_.QueueAnswer(true);
+    SavePosition(full);
+    EXPECT_TRUE(ui_.questions.empty());
+    EXPECT_FALSE(ForaProfile().hasKey("C:\\CONF\\OTHER.FOR", "TopAppDate"));
+
+    // Once a forum is read to its end, closing saves as always.
+    auto whole = LoadWhole(path);
+    SaveAt(*whole, 9 * 21 + 1);
+    EXPECT_EQ(Key(kApp, "TopAppLine"), std::to_string(9 * 21));
+}
+
 struct StampCase {
     const char* dateText;
     const char* stamp;
