@@ -44,7 +44,6 @@ constexpr int kButtonWidthChars = 10;
 constexpr int kWindowItemNameLength = 44;
 constexpr int kNavigationButtons = 6;
 constexpr int kExtraFrameControls = 12;
-constexpr std::size_t kDefDataSize = 256;
 const FontSpec kControlFont{"Sans", 9, 0};
 
 // Every browse window of the process, by client handle.  Shared so that the
@@ -557,7 +556,7 @@ std::string WindowItemText(int number, const char* fileName) {
     return "~" + std::to_string(number) + ". " + name;
 }
 
-void RenameWindowItem(BrowseWindow& window) {
+void RenameWindowItem(BrowseWindow&) {
     for (Window other : Process().WindowTable)
         if (BrowseWindow* target = WindowOf(other))
             RenumberWindowItems(target->hwndFrame);
@@ -719,7 +718,6 @@ Window OpenFirstWindow(const std::string& file) {
         window.data.settings.Flags &= static_cast<uint16_t>(~browser::kFlagHideEmptyMessage);
         window.data.settings.ConnectionType = static_cast<int16_t>(browser::ReadConnect());
     }
-    (void)kDefDataSize;
 
     if (!file.empty()) {
         post(client, UM_LOADFILE, fromPointer(new std::string(file)));
