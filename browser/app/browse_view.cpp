@@ -207,15 +207,20 @@ void PaintClient(BrowseWindow& window) {
     auto painter = beginPaint(window.hwndClient);
     if (!painter)
         return;
+    PaintLines(window, *painter);
+    ExitAfterFirstAppendWhenTimed(window.data);
+}
+
+void PaintLines(BrowseWindow& window, Painter& painter) {
     BrowserWindowData& d = window.data;
     const WindowSettings& s = d.settings;
     const int plainFg = ColourOfSetting(s.PlainFg);
     const int plainBg = ColourOfSetting(s.PlainBg);
 
     // Steps 1 and 2: background, font, bars and status.
-    const Rect area = painter->updateRect();
-    painter->fillRect(area, plainBg);
-    painter->setFont(window.font);
+    const Rect area = painter.updateRect();
+    painter.fillRect(area, plainBg);
+    painter.setFont(window.font);
     UpdateScrollAndStatus(window);
     if (d.LinesShown == 0 || d.LineHeight <= 0)
         return;
@@ -241,21 +246,21 @@ void PaintClient(BrowseWindow& window) {
         const char* text = browser::LineText(d, line);
         int foreground = plainFg;
         if (IsHeader(d, text)) {
-            painter->fillRect(band, ColourOfSetting(s.HeaderBg));
+            painter.fillRect(band, ColourOfSetting(s.HeaderBg));
             foreground = ColourOfSetting(s.HeaderFg);
         } else if (line + 1 >= d.MarkFirst && line + 1 <= d.MarkLast && d.MarkLast > 0) {
-            painter->fillRect(band, ColourOfSetting(s.MarkedBg));
+            painter.fillRect(band, ColourOfSetting(s.MarkedBg));
             foreground = ColourOfSetting(s.MarkedFg);
         } else if (!numbers) {
-            painter->fillRect(band, plainBg);
+            painter.fillRect(band, plainBg);
         }
         if (numbers) {
             char number[16];
             std::snprintf(number, sizeof number, "%05d ", line + 1);
             numbered.assign(number).append(text);
-            painter->drawText(x, y, numbered, foreground);
+            painter.drawText(x, y, numbered, foreground);
         } else {
-            painter->drawText(x, y, text, foreground);
+            painter.drawText(x, y, text, foreground);
         }
     }
 
@@ -264,10 +269,9 @@ void PaintClient(BrowseWindow& window) {
         const int y = d.ClientHeight + d.Descender - (d.CurLine - d.TopLine + 1) * d.LineHeight;
         const Rect band{d.FoundLeft - d.HorzPos, y - d.Descender, d.FoundRight - d.HorzPos,
                         y + d.LineHeight * kBandTopNumerator / kBandTopDenominator};
-        painter->fillRect(band, ColourOfSetting(s.MarkedBg));
-        painter->drawText(d.FoundLeft - d.HorzPos, y, d.FoundText, ColourOfSetting(s.MarkedFg));
+        painter.fillRect(band, ColourOfSetting(s.MarkedBg));
+        painter.drawText(d.FoundLeft - d.HorzPos, y, d.FoundText, ColourOfSetting(s.MarkedFg));
     }
-    ExitAfterFirstAppendWhenTimed(d);
 }
 
 void ScrollVertically(BrowseWindow& window, int step) {

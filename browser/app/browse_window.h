@@ -151,6 +151,8 @@ void MeasureFont(BrowseWindow& window);
 void UpdateScrollAndStatus(BrowseWindow& window);
 void SetTitle(BrowseWindow& window);
 void PaintClient(BrowseWindow& window);
+// The lines of the window that meet the painter's area, in their colours.
+void PaintLines(BrowseWindow& window, winsys::Painter& painter);
 bool HandleKey(BrowseWindow& window, winsys::MsgParam mp1, winsys::MsgParam mp2);
 void HandleScroll(BrowseWindow& window, bool vertical, winsys::MsgParam mp2);
 void ScrollVertically(BrowseWindow& window, int step);
