@@ -127,9 +127,13 @@ void BrowserTest::SetDefData(const std::string& text) {
 }
 
 void BrowserTest::Start(const std::vector<std::string>& args) {
+    StartAs("C:\\TALVORN\\TALVORN.EXE", args);
+}
+
+void BrowserTest::StartAs(const std::string& programPath, const std::vector<std::string>& args) {
     ASSERT_FALSE(started_);
     started_ = true;
-    ASSERT_TRUE(StartBrowser("C:\\TALVORN\\TALVORN.EXE", args));
+    ASSERT_TRUE(StartBrowser(programPath, args));
     Settle();
 }
 

@@ -84,6 +84,15 @@ TEST_F(StartUp, ADirectoryOnTheCommandLineOpensTheFileDialogWithoutAnErrorBox) {
     EXPECT_EQ(testdrive::pendingDialogScripts(), 0);
 }
 
+TEST_F(StartUp, AProgramDirectoryThatCannotBeEnteredIsReportedAndStartUpGoesOn) {
+    const std::string path = WriteForum("FORA\\T.FOR", ForumLines("T", Appends(1, 1)));
+    StartAs("C:\\NOPE\\TALVORN.EXE", {path, "/l"});
+    EXPECT_TRUE(BoxShown("Invalid Path C:\\NOPE."));
+    EXPECT_EQ(Process().programDirectory, "C:\\NOPE\\");
+    EXPECT_TRUE(Process().listingFlag);
+    EXPECT_EQ(std::string(Data().FileName), path);
+}
+
 TEST_F(StartUp, FontOutsideTheFontTableLeavesAFixedPitchFont) {
     SetInitData("# 99 2 0 1 0 9 15 8 0 100 100 640 420 7 2 0 9 0");
     Start({WriteForum("FORA\\T.FOR", ForumLines("T", Appends(1, 1)))});
