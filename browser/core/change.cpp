@@ -226,8 +226,10 @@ int PositionAtLastViewed(BrowserWindowData& window) {
     int line = locateLastViewed(context, *window.pReadPos);
     if (context.uncertain) {
         // Judged on part of the forum only: say nothing yet and decide again
-        // when the whole forum is in.
+        // when the whole forum is in.  What the message line said before
+        // this load does not stay.
         window.RepositionPending = 1;
+        ShowMessage(window, "");
     } else {
         for (const std::string& text : context.held) {
             ShowMessage(window, text);

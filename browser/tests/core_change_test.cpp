@@ -314,6 +314,22 @@ TEST_F(FastStartPositioning, NoNewAppendsIsDecidedOnceTheWholeForumIsRead) {
     EXPECT_EQ(window->AppEnd, window->LineCount);
 }
 
+TEST_F(FastStartPositioning, AMessageOfTheForumShownBeforeDoesNotStayWhileTheOutcomeWaits) {
+    std::vector<Append> list = appends(0, 2);
+    list[1].bodyLines = 1500;
+    std::string path = WriteForum(kName, forum(list));
+    SaveAtAppend(path, 1);
+
+    BrowserWindowData window;
+    window.Ui = &ui_;
+    ShowMessage(window, kNoNewAppends); // said about the forum shown before
+    ui_.Clear();
+    ASSERT_EQ(BeginLoad(window, path), LoadStart::FastStarted);
+    EXPECT_EQ(PositionAtLastViewed(window), 1);
+    ASSERT_EQ(window.RepositionPending, 1);
+    EXPECT_EQ(window.MessageText, "");
+}
+
 TEST_F(FastStartPositioning, AnAppendBeyondTheFirstReadIsShownOnceFound) {
     std::vector<Append> list = appends(0, 1);
     list[1].bodyLines = 1500;
