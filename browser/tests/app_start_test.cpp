@@ -93,6 +93,23 @@ TEST_F(StartUp, AProgramDirectoryThatCannotBeEnteredIsReportedAndStartUpGoesOn) 
     EXPECT_EQ(std::string(Data().FileName), path);
 }
 
+TEST_F(StartUp, HostPathsOnTheCommandLineBecomeDosPaths) {
+    WriteForum("FORA\\T.FOR", ForumLines("T", Appends(1, 1)));
+    struct Case {
+        std::string argument;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {(c() / "FORA" / "T.FOR").string(), "C:\\FORA\\T.FOR"},
+        {(c() / "FORA").string() + "/", "C:\\FORA\\"},
+        {"/l", "/l"},
+        {"C:\\FORA\\T.FOR", "C:\\FORA\\T.FOR"},
+        {"FORA\\T.FOR", "FORA\\T.FOR"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HostArgumentToDos(c.argument), c.expected) << c.argument;
+}
+
 TEST_F(StartUp, FontOutsideTheFontTableLeavesAFixedPitchFont) {
     SetInitData("# 99 2 0 1 0 9 15 8 0 100 100 640 420 7 2 0 9 0");
     Start({WriteForum("FORA\\T.FOR", ForumLines("T", Appends(1, 1)))});
