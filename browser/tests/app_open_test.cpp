@@ -121,6 +121,16 @@ protected:
         std::string path;
         return platform::FindModule(name, path) == platform::kOk;
     }
+    // Other programs on the same session bus (tests of the host programs
+    // running beside these) would be found instead of starting ours.
+    bool HostProgramsElsewhere() {
+        const std::uint32_t self = DesktopIdOf(Main().hwndFrame).process;
+        for (const DesktopWindow& entry : ListDesktopWindows())
+            if (entry.id.process != self && (entry.text.find("TVUPLD") != std::string::npos ||
+                                             entry.text.find("TVDNLOAD") != std::string::npos))
+                return true;
+        return false;
+    }
 };
 
 TEST_F(HostPrograms, DownloadStartsTheProgramWithItsArguments) {
@@ -128,6 +138,8 @@ TEST_F(HostPrograms, DownloadStartsTheProgramWithItsArguments) {
         GTEST_SKIP() << "the relay library is not built";
     InstallProgram("tvdnload");
     Start({WriteForum("FORA\\T.FOR", ForumLines("T", Appends(1, 1)))});
+    if (HostProgramsElsewhere())
+        GTEST_SKIP() << "a host program runs on this desktop";
     testdrive::pressKey(Main().hwndClient, 'd', 0, keyflag::Ctrl);
     Settle();
     EXPECT_EQ(ArgumentsOf("tvdnload"), (std::vector<std::string>{"C:\\APPENDS\\POSTED", "C:\\FORA",
@@ -141,6 +153,8 @@ TEST_F(HostPrograms, SendAppendsStartsTheUploadProgram) {
         GTEST_SKIP() << "the relay library is not built";
     InstallProgram("tvupld");
     Start({WriteForum("FORA\\T.FOR", ForumLines("T", Appends(1, 1)))});
+    if (HostProgramsElsewhere())
+        GTEST_SKIP() << "a host program runs on this desktop";
     Command(CMD_SEND_APPENDS);
     EXPECT_EQ(ArgumentsOf("tvupld"), (std::vector<std::string>{"C:\\APPENDS", "QZ", "TAVTERM"}));
 }
@@ -149,6 +163,8 @@ TEST_F(HostPrograms, AMissingProgramReportsTheStartCommand) {
     if (!ModuleAvailable("RELAYH32"))
         GTEST_SKIP() << "the relay library is not built";
     Start({WriteForum("FORA\\T.FOR", ForumLines("T", Appends(1, 1)))});
+    if (HostProgramsElsewhere())
+        GTEST_SKIP() << "a host program runs on this desktop";
     Command(CMD_SEND_APPENDS);
     ASSERT_EQ(BoxTexts().size(), 1u);
     EXPECT_EQ(BoxTexts()[0].substr(0, 4), "RC= ");
@@ -162,6 +178,8 @@ TEST_F(HostPrograms, ARunningDownloadProgramIsBroughtForward) {
         GTEST_SKIP() << "the relay library is not built";
     InstallProgram("tvdnload");
     Start({WriteForum("FORA\\T.FOR", ForumLines("T", Appends(1, 1)))});
+    if (HostProgramsElsewhere())
+        GTEST_SKIP() << "a host program runs on this desktop";
     const FrameWindows running =
         createStandardFrame(kDesktopWindow, style::Visible, frameflag::TitleBar, "",
                             "TVDNLOAD - Download fora", 0, nullptr, 0);
