@@ -408,9 +408,8 @@ void LoadFile(BrowseWindow& window, const std::string& path) {
         if (!stopped)
             return;
     }
-    // Step 2: the position in the forum shown so far.
+    // Step 2: the position in the forum shown so far is saved by BeginLoad.
     invalidate(window.hwndClient);
-    browser::SavePosition(d);
     const std::string& commandLineFile = Process().commandLineFile;
     const bool onDirectory = !commandLineFile.empty() && commandLineFile.back() == '\\';
     const browser::LoadStart start = browser::BeginLoad(d, path, onDirectory);

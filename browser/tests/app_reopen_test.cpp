@@ -72,6 +72,22 @@ TEST_F(Reopen, DecliningToRegisterOnCloseAsksOnlyOnce) {
     EXPECT_FALSE(profile.hasKey(path, "TopAppDate"));
 }
 
+TEST_F(Reopen, DecliningToRegisterBeforeAnotherLoadAsksOnlyOnce) {
+    const std::string first = WriteForum(kPath, ForumLines("TEST", Appends(1, 5)));
+    const std::string second =
+        WriteForum("FORA\\CONF\\OTHER.FOR", ForumLines("OTHER", Appends(1, 3)));
+    Start({first});
+    Command(CMD_NEXT_APPEND);
+    queueMessageBoxAnswer(mbid::No);
+    send(Main().hwndClient, UM_LOADFILE, fromPointer(new std::string(second)));
+    Settle();
+    int asked = 0;
+    for (const std::string& text : BoxTexts())
+        asked += text.find(first + " is not in your profile") != std::string::npos;
+    EXPECT_EQ(asked, 1);
+    Stop();
+}
+
 struct Case {
     const char* name;
     std::vector<AppendSpec> after; // the forum when it is opened again
