@@ -60,7 +60,8 @@ std::string StatusText(const BrowserWindowData& d) {
 
 std::string TitleText(const BrowserWindowData& d, bool minimised) {
     std::string_view path = d.FileName;
-    if (minimised || path.empty()) {
+    // A name whose load failed is no file either: nothing of it is shown.
+    if (minimised || path.empty() || d.LinesShown == 0) {
         return "Talvorna";
     }
     if (!d.OneAppend) {

@@ -104,22 +104,25 @@ TEST(View, StatusFieldTexts) {
 TEST(View, FrameTitles) {
     struct Case {
         const char* path;
+        int linesShown;
         bool oneAppend;
         bool minimised;
         const char* title;
     };
     const Case cases[] = {
-        {"", false, false, "Talvorna"},
-        {"C:\\CONF\\TEA.FOR", false, true, "Talvorna"},
-        {"C:\\CONF\\TEA.FOR", false, false, "Browsing C:\\CONF\\TEA.FOR"},
-        {"C:\\FORA\\CONF\\TEA.FOR", true, false, "TEA.FOR from CONF conference"},
-        {"C:\\TEA.FOR", true, false, "Browsing TEA.FOR by Appends"},
-        {"TEA.FOR", true, false, "Browsing TEA.FOR by Appends"},
+        {"", 0, false, false, "Talvorna"},
+        {"C:\\CONF\\TEA.FOR", 0, false, false, "Talvorna"}, // its load failed
+        {"C:\\CONF\\TEA.FOR", 40, false, true, "Talvorna"},
+        {"C:\\CONF\\TEA.FOR", 40, false, false, "Browsing C:\\CONF\\TEA.FOR"},
+        {"C:\\FORA\\CONF\\TEA.FOR", 40, true, false, "TEA.FOR from CONF conference"},
+        {"C:\\TEA.FOR", 40, true, false, "Browsing TEA.FOR by Appends"},
+        {"TEA.FOR", 40, true, false, "Browsing TEA.FOR by Appends"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         BrowserWindowData d;
         std::snprintf(d.FileName, sizeof d.FileName, "%s", c.path);
+        d.LinesShown = c.linesShown;
         d.OneAppend = c.oneAppend;
         EXPECT_EQ(TitleText(d, c.minimised), c.title);
     }
