@@ -296,6 +296,19 @@ std::string ToUpper(std::string_view text, int codePage) {
     return out;
 }
 
+int CompareIgnoringCase(std::string_view a, std::string_view b, int codePage) {
+    const unsigned char* fold = UpperCaseTable(codePage);
+    const std::size_t length = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < length; ++i) {
+        const unsigned char x = fold[static_cast<unsigned char>(a[i])];
+        const unsigned char y = fold[static_cast<unsigned char>(b[i])];
+        if (x != y) {
+            return x < y ? -1 : 1;
+        }
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
 std::span<const LeadByteRange> LeadByteRanges(int codePage) {
     if (codePage == kCodePage932) {
         return kLeadBytes932;

@@ -76,6 +76,13 @@ inline std::string ToUpper(std::string_view text) {
     return ToUpper(text, ProcessCodePage());
 }
 
+// Orders two texts byte by byte through the fold table of the code page:
+// negative, 0 or positive; a text that is the start of the other is first.
+int CompareIgnoringCase(std::string_view a, std::string_view b, int codePage);
+inline int CompareIgnoringCase(std::string_view a, std::string_view b) {
+    return CompareIgnoringCase(a, b, ProcessCodePage());
+}
+
 // --- Double-byte character sets
 
 struct LeadByteRange {

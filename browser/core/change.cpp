@@ -54,16 +54,7 @@ struct Positioning {
 };
 
 int compareStamps(std::string_view a, std::string_view b) {
-    const unsigned char* fold = platform::UpperCaseTable(platform::ProcessCodePage());
-    std::size_t length = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < length; ++i) {
-        unsigned char x = fold[static_cast<unsigned char>(a[i])];
-        unsigned char y = fold[static_cast<unsigned char>(b[i])];
-        if (x != y) {
-            return x < y ? -1 : 1;
-        }
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+    return platform::CompareIgnoringCase(a, b);
 }
 
 bool lineContains(const BrowserWindowData& window, int line, const char* text) {

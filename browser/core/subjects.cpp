@@ -12,23 +12,6 @@ namespace browser {
 
 namespace {
 
-const unsigned char* foldTable() {
-    return platform::UpperCaseTable(platform::ProcessCodePage());
-}
-
-int compareFolded(std::string_view a, std::string_view b) {
-    const unsigned char* fold = foldTable();
-    std::size_t length = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < length; ++i) {
-        unsigned char x = fold[static_cast<unsigned char>(a[i])];
-        unsigned char y = fold[static_cast<unsigned char>(b[i])];
-        if (x != y) {
-            return x < y ? -1 : 1;
-        }
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-
 std::string_view subjectOf(std::string_view line, int column) {
     std::string_view subject = line.substr(static_cast<std::size_t>(column) + kSubjectTag.size());
     std::size_t start = subject.find_first_not_of(' ');
@@ -50,7 +33,7 @@ std::vector<SubjectItem> BuildSubjectList(const BrowserWindowData& window, bool 
         }
         std::string_view subject = subjectOf(LineText(window, hit), column);
         auto same = std::find_if(items.begin(), items.end(), [&](const SubjectItem& item) {
-            return compareFolded(item.text, subject) == 0;
+            return platform::CompareIgnoringCase(item.text, subject) == 0;
         });
         if (same != items.end()) {
             same->count += 1;
@@ -60,7 +43,7 @@ std::vector<SubjectItem> BuildSubjectList(const BrowserWindowData& window, bool 
             if (sorted) {
                 at = std::upper_bound(items.begin(), items.end(), item,
                                       [](const SubjectItem& a, const SubjectItem& b) {
-                                          return compareFolded(a.text, b.text) < 0;
+                                          return platform::CompareIgnoringCase(a.text, b.text) < 0;
                                       });
             }
             items.insert(at, std::move(item));

@@ -138,6 +138,23 @@ TEST(CodePage, FoldTableMakesAccentedSearchCaseInsensitive) {
     EXPECT_EQ(ToUpper(b, kCodePage850), a);
 }
 
+TEST(CodePage, CompareIgnoringCaseOrdersThroughTheFoldTable) {
+    struct Case {
+        const char* a; // UTF-8, converted to 850
+        const char* b;
+        int sign;
+    };
+    const Case cases[] = {
+        {"münchen", "MÜNCHEN", 0}, {"abc", "abd", -1}, {"ABD", "abc", 1},
+        {"abc", "ab", 1},          {"", "", 0},        {"", "a", -1},
+    };
+    for (const Case& c : cases) {
+        const int order = CompareIgnoringCase(FromUtf8(c.a, kCodePage850),
+                                              FromUtf8(c.b, kCodePage850), kCodePage850);
+        EXPECT_EQ((order > 0) - (order < 0), c.sign) << c.a << " vs " << c.b;
+    }
+}
+
 TEST(CodePage, DoubleByteLeadRanges) {
     auto ranges = LeadByteRanges(kCodePage932);
     ASSERT_EQ(ranges.size(), 2u);
