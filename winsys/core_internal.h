@@ -114,6 +114,8 @@ WindowObject& newObject(Kind kind, const std::string& className, Window parent, 
                         int id, std::uint32_t style);
 void attachWidget(WindowObject& object, QWidget* widget);
 QWidget* makeHostWidget(WindowObject& object, QWidget* parent);
+// The layer's key flags (Shift, Ctrl, Alt) of the toolkit's modifiers.
+int keyFlagsOf(Qt::KeyboardModifiers modifiers);
 void keepAboveOwner(QWidget* widget, Window owner);
 // The widget children are placed in (kDesktopWindow: none).
 QWidget* widgetOf(Window window);

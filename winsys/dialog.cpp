@@ -17,10 +17,6 @@
 
 namespace winsys {
 
-namespace detail {
-QWidget* makeHostWidget(WindowObject& object, QWidget* parent);
-} // namespace detail
-
 using namespace detail;
 
 namespace {

@@ -1,5 +1,6 @@
 #include "winsys/keystate.h"
 
+#include "winsys/core_internal.h"
 #include "winsys/message.h"
 
 #include <QGuiApplication>
@@ -15,15 +16,7 @@ int keyboardModifiers() {
     const int held = heldForTest.load();
     if (held >= 0)
         return held;
-    const Qt::KeyboardModifiers modifiers = QGuiApplication::queryKeyboardModifiers();
-    int flags = 0;
-    if (modifiers & Qt::ShiftModifier)
-        flags |= keyflag::Shift;
-    if (modifiers & Qt::ControlModifier)
-        flags |= keyflag::Ctrl;
-    if (modifiers & Qt::AltModifier)
-        flags |= keyflag::Alt;
-    return flags;
+    return detail::keyFlagsOf(QGuiApplication::queryKeyboardModifiers());
 }
 
 namespace testdrive {

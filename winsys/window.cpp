@@ -143,9 +143,6 @@ public:
     }
 };
 
-namespace {
-Dispatcher* dispatcher = nullptr;
-
 int keyFlagsOf(Qt::KeyboardModifiers modifiers) {
     int flags = 0;
     if (modifiers & Qt::ShiftModifier)
@@ -156,6 +153,9 @@ int keyFlagsOf(Qt::KeyboardModifiers modifiers) {
         flags |= keyflag::Alt;
     return flags;
 }
+
+namespace {
+Dispatcher* dispatcher = nullptr;
 
 int virtualKeyOf(int key) {
     switch (key) {
