@@ -1081,6 +1081,10 @@ bool MessageQueueThread::post(Msg message, MsgParam mp1, MsgParam mp2) {
 }
 
 void MessageQueueThread::stop() {
+    stop(Handler());
+}
+
+void MessageQueueThread::stop(const Handler& leftover) {
     if (!state_ || !state_->running)
         return;
     {
@@ -1098,8 +1102,14 @@ void MessageQueueThread::stop() {
     }
     state_->thread.join();
     state_->running = false;
-    std::lock_guard lock(state_->mutex);
-    state_->queue.clear();
+    std::deque<State::Entry> left;
+    {
+        std::lock_guard lock(state_->mutex);
+        left.swap(state_->queue);
+    }
+    if (leftover)
+        for (const State::Entry& entry : left)
+            leftover(entry.msg, entry.mp1, entry.mp2);
 }
 
 bool MessageQueueThread::running() const {

@@ -136,6 +136,9 @@ public:
     bool post(Msg msg, MsgParam mp1 = 0, MsgParam mp2 = 0);
     // Asks the loop to end after the message being handled; joins.
     void stop();
+    // As stop(); then every message still waiting in the queue is handed to
+    // leftover on the calling thread, so that what it carries is released.
+    void stop(const Handler& leftover);
     bool running() const;
     // Messages waiting in the queue.
     std::size_t pending() const;

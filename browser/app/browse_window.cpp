@@ -843,7 +843,11 @@ void ShutDownBrowser() {
         if (BrowseWindow* window = WindowOf(client))
             StopReading(*window);
     if (process.worker) {
-        process.worker->stop();
+        // Requests the worker never took still hold their window's record.
+        process.worker->stop([](Msg message, MsgParam, MsgParam mp2) {
+            if (message == UM_ANALYSE)
+                delete toPointer<AnalyseRequest>(mp2);
+        });
         process.worker.reset();
     }
     if (process.help != nullptr) {

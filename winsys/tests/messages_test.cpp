@@ -235,6 +235,31 @@ TEST_F(Messages, StoppingAQueueThreadWhileItSendsToAWindowDoesNotHang) {
     EXPECT_EQ(seen.size(), 1u);
 }
 
+TEST_F(Messages, StoppingAQueueThreadHandsItsWaitingMessagesToTheLeftoverHandler) {
+    MessageQueueThread worker;
+    std::atomic<bool> release{false};
+    std::atomic<bool> started{false};
+    ASSERT_TRUE(worker.start([&](Msg, MsgParam, MsgParam) {
+        started = true;
+        while (!release.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }));
+    ASSERT_TRUE(worker.post(msg::User, 1)); // being handled when the stop comes
+    while (!started.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(worker.post(msg::User, 2));
+    ASSERT_TRUE(worker.post(msg::User, 3));
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        release = true;
+    });
+    std::vector<int> left;
+    worker.stop([&](Msg, MsgParam mp1, MsgParam) { left.push_back(static_cast<int>(mp1)); });
+    releaser.join();
+    EXPECT_EQ(left, (std::vector<int>{2, 3}));
+    EXPECT_EQ(worker.pending(), 0u);
+}
+
 TEST_F(Messages, MouseMessagesUseLowerLeftOriginAndFollowTheCapture) {
     const Window other = createWindow(kDesktopWindow, "Recorder", "", style::Visible, 300, 300, 100,
                                       50, kNoWindow, 4);
