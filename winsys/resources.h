@@ -89,7 +89,7 @@ struct ControlTemplate {
     int id = 0;
     int x = 0, y = 0, cx = 0, cy = 0;
     std::uint32_t style = 0; // window style | class style bits
-    std::string font;        // presentation parameter, e.g. "10.Courier"; empty: dialog's
+    std::string font{};      // presentation parameter, e.g. "10.Courier"; empty: dialog's
     int textLimit = 0;       // entry fields: 0 keeps the default limit (32)
 };
 
