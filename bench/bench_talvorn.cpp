@@ -14,10 +14,24 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <mutex>
+#include <signal.h>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -60,36 +74,104 @@ void PrepareSetup() {
     platform::RunProgram(BinDirectory() + "tvdemo", {kForum, kSecondHalfAppend}, 60000, exitCode);
 }
 
+constexpr int kRunLimitMs = 60000;
+
+// Starts a program with its output going nowhere (the browser and the bare
+// program alike) and times it from before the start to its end, which is
+// waited for without polling so that both times are exact.  A program that
+// has not ended after kRunLimitMs is killed; its time is then negative.
 double RunMs(const std::string& program, const std::vector<std::string>& args) {
-    int exitCode = 0;
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
     const auto start = Clock::now();
-    platform::RunProgram(program, args, 60000, exitCode);
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    const int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0)
+        return -1;
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        if (!ended.wait_for(lock, std::chrono::milliseconds(kRunLimitMs), [&] { return done; }))
+            kill(pid, SIGKILL);
+    });
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    const auto end = Clock::now();
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+    }
+    ended.notify_one();
+    watchdog.join();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return std::chrono::duration<double, std::milli>(end - start).count();
 }
 
-// Both starts in one run, alternating, so that both see the same machine.
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+double RunBare() {
+    return RunMs(BinDirectory() + "talvorn_bare_window", {});
+}
+
+double RunBrowser() {
+    setenv("TALVORN_EXIT_ON_FIRST_APPEND", "1", 1);
+    const double ms = RunMs(BinDirectory() + "talvorn", {kForum});
+    unsetenv("TALVORN_EXIT_ON_FIRST_APPEND");
+    return ms;
+}
+
+// Both starts in one run, alternating which goes first, so that both see
+// the same machine; one untimed start of each first fills the caches.
+// The counters are medians; ratio is the browser's median over the bare
+// program's.
 void BM_StartToFirstPaintedAppend(benchmark::State& state) {
     PrepareSetup();
-    double bare = 0;
-    double browser = 0;
+    if (RunBare() < 0 || RunBrowser() < 0) {
+        state.SkipWithError("a program did not start and end by itself");
+        return;
+    }
+    std::vector<double> bare;
+    std::vector<double> browser;
     for (auto _ : state) {
-        const double bareMs = RunMs(BinDirectory() + "talvorn_bare_window", {});
-        setenv("TALVORN_EXIT_ON_FIRST_APPEND", "1", 1);
-        const double browserMs = RunMs(BinDirectory() + "talvorn", {kForum});
-        unsetenv("TALVORN_EXIT_ON_FIRST_APPEND");
-        bare += bareMs;
-        browser += browserMs;
+        const bool bareFirst = bare.size() % 2 == 0;
+        const double first = bareFirst ? RunBare() : RunBrowser();
+        const double second = bareFirst ? RunBrowser() : RunBare();
+        const double bareMs = bareFirst ? first : second;
+        const double browserMs = bareFirst ? second : first;
+        if (bareMs < 0 || browserMs < 0) {
+            state.SkipWithError("a program did not start and end by itself");
+            return;
+        }
+        bare.push_back(bareMs);
+        browser.push_back(browserMs);
         state.SetIterationTime(browserMs / 1000.0);
     }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["bare_ms"] = bare / n;
-    state.counters["talvorn_ms"] = browser / n;
-    state.counters["ratio"] = browser / bare;
+    const double bareMedian = Median(bare);
+    const double browserMedian = Median(browser);
+    state.counters["bare_ms"] = bareMedian;
+    state.counters["talvorn_ms"] = browserMedian;
+    state.counters["ratio"] = browserMedian / bareMedian;
 }
 BENCHMARK(BM_StartToFirstPaintedAppend)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(10);
+    ->Iterations(15);
 
 // Ctrl+Home, then Page Down until the end of the forum; time per page.
 void BM_FullScrollByPageDown(benchmark::State& state) {
