@@ -68,12 +68,15 @@ HelpLoadResult HelpLibrary::load(const std::string& hostPath) {
     std::ifstream file(hostPath, std::ios::binary);
     if (!file)
         return HelpLoadResult::NotFound;
+    // Read piece by piece: a library is small, and a buffer of the largest
+    // size allowed would be cleared for every load.
+    constexpr std::size_t kReadPiece = 16 * 1024;
     std::string text;
-    text.resize(kMaxHelpLibraryBytes + 1);
-    file.read(text.data(), static_cast<std::streamsize>(text.size()));
+    char piece[kReadPiece];
+    while (text.size() <= kMaxHelpLibraryBytes && file.read(piece, sizeof piece).gcount() > 0)
+        text.append(piece, static_cast<std::size_t>(file.gcount()));
     if (file.bad())
         return HelpLoadResult::NotFound;
-    text.resize(static_cast<std::size_t>(file.gcount()));
     if (text.size() > kMaxHelpLibraryBytes) {
         error_ = "the file is larger than " + std::to_string(kMaxHelpLibraryBytes) + " bytes";
         return HelpLoadResult::Invalid;

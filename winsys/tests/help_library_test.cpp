@@ -156,3 +156,23 @@ TEST(HelpLibrary, LoadReadsAFile) {
     EXPECT_EQ(library.panelIds().size(), 4u);
     std::remove(path.c_str());
 }
+
+// A library is read whole however large it is, up to the limit; one byte
+// more is refused.
+TEST(HelpLibrary, LoadReadsUpToTheLimitAndRefusesALargerFile) {
+    const std::string path = testing::TempDir() + "help_library_size_test.hlp";
+    const std::string head = "@library Big\n@panel 1 First\n";
+    const std::string tail = "\n@panel 2 Last\nEnd.\n";
+    auto write = [&](std::size_t size) {
+        std::ofstream file(path, std::ios::binary);
+        file << head << std::string(size - head.size() - tail.size(), 'x') << tail;
+    };
+    HelpLibrary library;
+    write(kMaxHelpLibraryBytes);
+    ASSERT_EQ(library.load(path), HelpLoadResult::Ok) << library.error();
+    EXPECT_EQ(library.panelIds(), (std::vector<int>{1, 2}));
+    write(kMaxHelpLibraryBytes + 1);
+    EXPECT_EQ(library.load(path), HelpLoadResult::Invalid);
+    EXPECT_NE(library.error().find("larger than"), std::string::npos) << library.error();
+    std::remove(path.c_str());
+}
