@@ -6,6 +6,7 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
@@ -558,6 +559,14 @@ QImage loadImage(const std::string& source) {
     QString path = QString::fromStdString(source);
     if (!path.startsWith(QLatin1Char(':')) && !path.startsWith(QLatin1Char('/')))
         path = QCoreApplication::applicationDirPath() + QLatin1Char('/') + path;
+    // A PNG goes straight to the toolkit's own reader: detecting the format
+    // would load every image plugin to ask whether it knows the file.
+    if (path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) {
+        QImageReader reader(path, "png");
+        reader.setAutoDetectImageFormat(false);
+        if (reader.read(&image))
+            return image;
+    }
     image.load(path);
     return image;
 }

@@ -117,6 +117,14 @@ TEST_F(Resources, PicturesComeFromFilesAndMissingOnesGiveNoBitmap) {
     EXPECT_TRUE(destroyBitmap(bitmap));
     EXPECT_EQ(loadBitmap(module, 997), 0u);
     EXPECT_EQ(loadBitmap(module, 998), 0u);
+    // A picture whose name says PNG but which is not one is still read.
+    const std::string misnamed = ::testing::TempDir() + "/picture995.png";
+    ASSERT_TRUE(image.save(QString::fromStdString(misnamed), "BMP"));
+    module.pictures.push_back({995, misnamed});
+    const Bitmap other = loadBitmap(module, 995);
+    ASSERT_NE(other, 0u);
+    EXPECT_EQ(bitmapSize(other).cx, 12);
+    EXPECT_TRUE(destroyBitmap(other));
     const Pointer pointer = loadPointer(module, 479);
     ASSERT_NE(pointer, 0u);
     setPointer(pointer);
