@@ -767,11 +767,11 @@ bool WaitSlice(Block* block, bool forever, const timespec& deadline) {
 
 } // namespace
 
-SystemSemaphore::SystemSemaphore(SystemSemaphore&& other) noexcept {
+SemaphoreHolder::SemaphoreHolder(SemaphoreHolder&& other) noexcept {
     *this = std::move(other);
 }
 
-SystemSemaphore& SystemSemaphore::operator=(SystemSemaphore&& other) noexcept {
+SemaphoreHolder& SemaphoreHolder::operator=(SemaphoreHolder&& other) noexcept {
     if (this != &other) {
         Close();
         block_ = std::exchange(other.block_, nullptr);
@@ -783,8 +783,24 @@ SystemSemaphore& SystemSemaphore::operator=(SystemSemaphore&& other) noexcept {
     return *this;
 }
 
-SystemSemaphore::~SystemSemaphore() {
+SemaphoreHolder::~SemaphoreHolder() {
     Close();
+}
+
+void SemaphoreHolder::Close() {
+    CloseBlock(block_, creator_, objectName_, inode_);
+    creator_ = false;
+    inode_ = 0;
+}
+
+bool SemaphoreHolder::FlagIsUp() const {
+    if (block_ == nullptr) {
+        return false;
+    }
+    LockRobust(&block_->mutex);
+    const bool up = block_->isSet != 0;
+    UnlockRobust(&block_->mutex);
+    return up;
 }
 
 Rc SystemSemaphore::Create(std::string_view name, SystemSemaphore& out) {
@@ -861,39 +877,7 @@ Rc SystemSemaphore::WaitUntilClear(std::int32_t timeoutMs) {
 }
 
 bool SystemSemaphore::IsSet() const {
-    if (block_ == nullptr) {
-        return false;
-    }
-    LockRobust(&block_->mutex);
-    const bool isSet = block_->isSet != 0;
-    UnlockRobust(&block_->mutex);
-    return isSet;
-}
-
-void SystemSemaphore::Close() {
-    CloseBlock(block_, creator_, objectName_, inode_);
-    creator_ = false;
-    inode_ = 0;
-}
-
-EventSemaphore::EventSemaphore(EventSemaphore&& other) noexcept {
-    *this = std::move(other);
-}
-
-EventSemaphore& EventSemaphore::operator=(EventSemaphore&& other) noexcept {
-    if (this != &other) {
-        Close();
-        block_ = std::exchange(other.block_, nullptr);
-        creator_ = std::exchange(other.creator_, false);
-        objectName_ = std::move(other.objectName_);
-        other.objectName_.clear();
-        inode_ = std::exchange(other.inode_, 0);
-    }
-    return *this;
-}
-
-EventSemaphore::~EventSemaphore() {
-    Close();
+    return FlagIsUp();
 }
 
 Rc EventSemaphore::Create(std::string_view name, bool posted, EventSemaphore& out) {
@@ -972,19 +956,7 @@ Rc EventSemaphore::Wait(std::int32_t timeoutMs) {
 }
 
 bool EventSemaphore::IsPosted() const {
-    if (block_ == nullptr) {
-        return false;
-    }
-    LockRobust(&block_->mutex);
-    const bool posted = block_->isSet != 0;
-    UnlockRobust(&block_->mutex);
-    return posted;
-}
-
-void EventSemaphore::Close() {
-    CloseBlock(block_, creator_, objectName_, inode_);
-    creator_ = false;
-    inode_ = 0;
+    return FlagIsUp();
 }
 
 // ---------------------------------------------------------------------------

@@ -91,16 +91,40 @@ private:
 };
 
 // ---------------------------------------------------------------------------
+// What a process holds of the shared block behind a named semaphore (system
+// and event semaphores share its layout).  The creator removes the name when
+// it lets go.
+struct Block;
+class SemaphoreHolder {
+public:
+    SemaphoreHolder(const SemaphoreHolder&) = delete;
+    SemaphoreHolder& operator=(const SemaphoreHolder&) = delete;
+
+    bool valid() const { return block_ != nullptr; }
+    void Close();
+
+protected:
+    SemaphoreHolder() = default;
+    SemaphoreHolder(SemaphoreHolder&& other) noexcept;
+    SemaphoreHolder& operator=(SemaphoreHolder&& other) noexcept;
+    ~SemaphoreHolder();
+    // Whether the block's flag (set, or posted) is up at this moment.
+    bool FlagIsUp() const;
+
+    Block* block_ = nullptr;
+    bool creator_ = false;
+    std::string objectName_;
+    std::uint64_t inode_ = 0;
+};
+
+// ---------------------------------------------------------------------------
 // Named system semaphore ("\SEM\name"): a flag that is set or clear.  One
 // process sets it, another clears it, and anyone can wait until it is clear.
-class SystemSemaphore {
+class SystemSemaphore : public SemaphoreHolder {
 public:
     SystemSemaphore() = default;
-    SystemSemaphore(SystemSemaphore&& other) noexcept;
-    SystemSemaphore& operator=(SystemSemaphore&& other) noexcept;
-    SystemSemaphore(const SystemSemaphore&) = delete;
-    SystemSemaphore& operator=(const SystemSemaphore&) = delete;
-    ~SystemSemaphore();
+    SystemSemaphore(SystemSemaphore&& other) noexcept = default;
+    SystemSemaphore& operator=(SystemSemaphore&& other) noexcept = default;
 
     // Creates the semaphore, clear.  kAlreadyExists when a live process
     // already created that name; kInvalidName for a bad name.
@@ -117,28 +141,16 @@ public:
     Rc WaitUntilClear(std::int32_t timeoutMs);
     // Whether it is set at this moment.
     bool IsSet() const;
-
-    bool valid() const { return block_ != nullptr; }
-    void Close();
-
-private:
-    struct Block* block_ = nullptr;
-    bool creator_ = false;
-    std::string objectName_;
-    std::uint64_t inode_ = 0;
 };
 
 // ---------------------------------------------------------------------------
 // Shared event semaphore ("\SEM32\name"): posted or reset; waiters wake when
 // it is posted and it stays posted until someone resets it.
-class EventSemaphore {
+class EventSemaphore : public SemaphoreHolder {
 public:
     EventSemaphore() = default;
-    EventSemaphore(EventSemaphore&& other) noexcept;
-    EventSemaphore& operator=(EventSemaphore&& other) noexcept;
-    EventSemaphore(const EventSemaphore&) = delete;
-    EventSemaphore& operator=(const EventSemaphore&) = delete;
-    ~EventSemaphore();
+    EventSemaphore(EventSemaphore&& other) noexcept = default;
+    EventSemaphore& operator=(EventSemaphore&& other) noexcept = default;
 
     // kDuplicateName when a live process already created that name.
     static Rc Create(std::string_view name, bool posted, EventSemaphore& out);
@@ -153,15 +165,6 @@ public:
     // waited (no one is left to post it; noticed within 100 ms).
     Rc Wait(std::int32_t timeoutMs);
     bool IsPosted() const;
-
-    bool valid() const { return block_ != nullptr; }
-    void Close();
-
-private:
-    struct Block* block_ = nullptr;
-    bool creator_ = false;
-    std::string objectName_;
-    std::uint64_t inode_ = 0;
 };
 
 // ---------------------------------------------------------------------------
