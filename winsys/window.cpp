@@ -14,12 +14,15 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QIconEngine>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QProxyStyle>
 #include <QRegion>
 #include <QScreen>
+#include <QStyleFactory>
 #include <QThread>
 
 #include <algorithm>
@@ -370,6 +373,72 @@ private:
 
 InputFilter* inputFilter = nullptr;
 
+// A standard icon that is made the first time it is drawn or measured.  The
+// menu bar asks for its extension button's icon when it is made, and making
+// that icon loads every image plugin to read a PNG file: a cost at the start
+// of every program with a menu, for a button that is rarely shown.
+class DeferredStandardIcon : public QIconEngine {
+public:
+    explicit DeferredStandardIcon(QStyle::StandardPixmap which) : which_(which) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return icon().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
+                         qreal scale) override {
+        return icon().pixmap(size, scale, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return icon().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return icon().availableSizes(mode, state);
+    }
+    bool isNull() override { return icon().isNull(); }
+    QIconEngine* clone() const override { return new DeferredStandardIcon(*this); }
+
+private:
+    const QIcon& icon() {
+        if (!made_) {
+            QStyle* style = QApplication::style();
+            if (auto* proxy = qobject_cast<QProxyStyle*>(style))
+                style = proxy->baseStyle();
+            icon_ = style->standardIcon(which_);
+            made_ = true;
+        }
+        return icon_;
+    }
+
+    QStyle::StandardPixmap which_;
+    QIcon icon_;
+    bool made_ = false;
+};
+
+// The toolkit's style with the menu bar's extension icon made when needed.
+class DeferredIconStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    QIcon standardIcon(StandardPixmap which, const QStyleOption* option,
+                       const QWidget* widget) const override {
+        if (which == SP_ToolBarHorizontalExtensionButton && option == nullptr)
+            return QIcon(new DeferredStandardIcon(which));
+        return QProxyStyle::standardIcon(which, option, widget);
+    }
+};
+
+void useDeferredIconStyle() {
+    if (qobject_cast<QProxyStyle*>(QApplication::style()) != nullptr)
+        return;
+    QStyle* base = QStyleFactory::create(QApplication::style()->name());
+    if (base != nullptr)
+        QApplication::setStyle(new DeferredIconStyle(base));
+}
+
 // The widget of every window that is not a toolkit control: it turns the
 // toolkit's events into messages and keeps the window's picture.
 class HostWidget : public QWidget {
@@ -696,6 +765,7 @@ bool initialise(int* argc, char** argv) {
     if (qobject_cast<QApplication*>(QApplication::instance()) == nullptr)
         return false;
     QApplication::setQuitOnLastWindowClosed(false);
+    useDeferredIconStyle();
     windowThreadId = std::this_thread::get_id();
     dispatcher = new Dispatcher;
     inputFilter = new InputFilter;
