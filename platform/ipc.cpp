@@ -803,24 +803,34 @@ bool SemaphoreHolder::FlagIsUp() const {
     return up;
 }
 
-Rc SystemSemaphore::Create(std::string_view name, SystemSemaphore& out) {
-    out.Close();
-    const std::string_view rest = NameBehind(name, kSystemSemaphorePrefix);
+Rc SemaphoreHolder::CreateNamed(std::string_view name, std::string_view prefix,
+                                std::string_view kind, Rc existsRc) {
+    Close();
+    const std::string_view rest = NameBehind(name, prefix);
     if (rest.empty()) {
         return kInvalidName;
     }
-    const Rc rc = CreateBlock("sem", rest, kAlreadyExists, out.block_, out.objectName_, out.inode_);
-    out.creator_ = rc == kOk;
+    const Rc rc = CreateBlock(kind, rest, existsRc, block_, objectName_, inode_);
+    creator_ = rc == kOk;
     return rc;
 }
 
-Rc SystemSemaphore::Open(std::string_view name, SystemSemaphore& out) {
-    out.Close();
-    const std::string_view rest = NameBehind(name, kSystemSemaphorePrefix);
+Rc SemaphoreHolder::OpenNamed(std::string_view name, std::string_view prefix,
+                              std::string_view kind) {
+    Close();
+    const std::string_view rest = NameBehind(name, prefix);
     if (rest.empty()) {
         return kInvalidName;
     }
-    return OpenBlock("sem", rest, out.block_);
+    return OpenBlock(kind, rest, block_);
+}
+
+Rc SystemSemaphore::Create(std::string_view name, SystemSemaphore& out) {
+    return out.CreateNamed(name, kSystemSemaphorePrefix, "sem", kAlreadyExists);
+}
+
+Rc SystemSemaphore::Open(std::string_view name, SystemSemaphore& out) {
+    return out.OpenNamed(name, kSystemSemaphorePrefix, "sem");
 }
 
 Rc SystemSemaphore::Set() {
@@ -881,13 +891,7 @@ bool SystemSemaphore::IsSet() const {
 }
 
 Rc EventSemaphore::Create(std::string_view name, bool posted, EventSemaphore& out) {
-    out.Close();
-    const std::string_view rest = NameBehind(name, kEventSemaphorePrefix);
-    if (rest.empty()) {
-        return kInvalidName;
-    }
-    const Rc rc = CreateBlock("ev", rest, kDuplicateName, out.block_, out.objectName_, out.inode_);
-    out.creator_ = rc == kOk;
+    const Rc rc = out.CreateNamed(name, kEventSemaphorePrefix, "ev", kDuplicateName);
     if (rc == kOk && posted) {
         out.block_->isSet = 1;
     }
@@ -895,12 +899,7 @@ Rc EventSemaphore::Create(std::string_view name, bool posted, EventSemaphore& ou
 }
 
 Rc EventSemaphore::Open(std::string_view name, EventSemaphore& out) {
-    out.Close();
-    const std::string_view rest = NameBehind(name, kEventSemaphorePrefix);
-    if (rest.empty()) {
-        return kInvalidName;
-    }
-    return OpenBlock("ev", rest, out.block_);
+    return out.OpenNamed(name, kEventSemaphorePrefix, "ev");
 }
 
 Rc EventSemaphore::Post() {

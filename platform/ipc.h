@@ -110,6 +110,12 @@ protected:
     ~SemaphoreHolder();
     // Whether the block's flag (set, or posted) is up at this moment.
     bool FlagIsUp() const;
+    // Creates or opens the block of a name that begins with `prefix`
+    // (kInvalidName otherwise); `kind` keeps the two sorts of semaphore
+    // apart, `existsRc` is the answer when a live process made it already.
+    Rc CreateNamed(std::string_view name, std::string_view prefix, std::string_view kind,
+                   Rc existsRc);
+    Rc OpenNamed(std::string_view name, std::string_view prefix, std::string_view kind);
 
     Block* block_ = nullptr;
     bool creator_ = false;
