@@ -387,7 +387,6 @@ FrameWindows createStandardFrame(Window parent, std::uint32_t windowStyle, std::
     const Window handle = frame.handle;
     QWidget* parentWidget = parent == kDesktopWindow ? nullptr : widgetOf(parent);
     QWidget* widget = makeHostWidget(frame, parentWidget);
-    widget->setAttribute(Qt::WA_OpaquePaintEvent, false);
     widget->setFocusPolicy(Qt::NoFocus);
     attachWidget(frame, widget);
     widget->setWindowTitle(toQt(title));

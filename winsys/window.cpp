@@ -22,6 +22,7 @@
 #include <QProxyStyle>
 #include <QRegion>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyleFactory>
 #include <QThread>
 
@@ -43,6 +44,8 @@ namespace {
 
 constexpr Window kFirstHandle = 16;
 constexpr int kWaitSliceMs = 2;
+// A paint region of more parts than this is painted as one rectangle.
+constexpr std::size_t kMaxPaintParts = 16;
 
 struct ClassInfo {
     WindowProc proc = nullptr;
@@ -423,6 +426,15 @@ class DeferredIconStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
 
+    // The bars paint all of themselves, so what lies under them is never
+    // painted first (the toolkit's polish leaves them transparent).
+    void polish(QWidget* widget) override {
+        QProxyStyle::polish(widget);
+        if (qobject_cast<QScrollBar*>(widget) != nullptr)
+            widget->setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+    using QProxyStyle::polish;
+
     QIcon standardIcon(StandardPixmap which, const QStyleOption* option,
                        const QWidget* widget) const override {
         if (which == SP_ToolBarHorizontalExtensionButton && option == nullptr)
@@ -453,33 +465,58 @@ public:
 
 protected:
     // The kept picture is shown as it is; only what was invalidated (or is
-    // new after a resize) is painted by the program first.
+    // new after a resize) and is now to be shown is painted by the program
+    // first, so a part that stays hidden under opaque children is never
+    // painted nor even touched in memory.
     void paintEvent(QPaintEvent* event) override {
         WindowObject* object = detail::find(handle_);
         if (object == nullptr)
             return;
         if (object->backing.size() != size()) {
-            QImage resized(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
-            resized.fill(toQtColour(object->kind == Kind::Dialog ? colour::DialogBackground
-                                                                 : colour::Window));
-            if (!object->backing.isNull()) {
-                QPainter copy(&resized);
-                copy.drawImage(0, resized.height() - object->backing.height(), object->backing);
-            }
-            object->backing = resized;
+            object->backing = QImage(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
             object->invalid = QRegion(rect());
         }
-        if (!object->invalid.isEmpty()) {
-            object->paintRect = object->invalid.boundingRect() & rect();
-            object->invalid = QRegion();
+        const QRegion due = object->invalid & event->region();
+        if (!due.isEmpty() && !paintParts(due))
+            return;
+        object = detail::find(handle_);
+        if (object == nullptr)
+            return;
+        // One rectangle at a time: under a clip of several rectangles (the
+        // parts of a frame its controls leave free) the toolkit blends the
+        // picture span by span on a pool of threads it starts for that,
+        // where a single rectangle is a plain copy.
+        QPainter painter(this);
+        for (const QRect& part : event->region()) {
+            painter.setClipRect(part);
+            painter.drawImage(part.topLeft(), object->backing, part);
+        }
+    }
+
+    // The program paints each part with its own update rectangle, on the
+    // window's background; a region of many small parts is painted as one
+    // rectangle around them.  False when the window went away meanwhile.
+    bool paintParts(const QRegion& due) {
+        WindowObject* object = detail::find(handle_);
+        object->invalid -= due;
+        const QColor background =
+            toQtColour(object->kind == Kind::Dialog ? colour::DialogBackground : colour::Window);
+        std::vector<QRect> parts(due.begin(), due.end());
+        if (parts.size() > kMaxPaintParts)
+            parts.assign(1, due.boundingRect());
+        for (const QRect& part : parts) {
+            {
+                QPainter fill(&object->backing);
+                fill.fillRect(part, background);
+            }
+            object->paintRect = part & rect();
             dispatch(handle_, msg::Paint, 0, 0);
             object = detail::find(handle_);
             if (object == nullptr)
-                return;
+                return false;
             object->paintRect = QRect();
         }
-        QPainter painter(this);
-        painter.drawImage(event->rect(), object->backing, event->rect());
+        return true;
     }
 
     void resizeEvent(QResizeEvent* event) override {
@@ -1519,7 +1556,9 @@ void scrollWindow(Window window, int dx, int dy) {
         painter.drawImage(dx, -dy, object->backing);
     }
     object->backing = moved;
-    // Only the uncovered strips are painted again.
+    // What was still to be painted moved with the picture; besides it only
+    // the uncovered strips are painted again.
+    object->invalid = (object->invalid + object->invalid.translated(dx, -dy)) & widget->rect();
     QRegion uncovered;
     if (dy > 0)
         uncovered += QRect(0, height - dy, width, dy);

@@ -1,5 +1,6 @@
 // Painting: the kept picture, painters held across messages, inverting,
-// scrolling that repaints only the uncovered strip.
+// scrolling that repaints only the uncovered strip, parts hidden under
+// children left unpainted until they show.
 #include "winsys/paint.h"
 #include "winsys/testing.h"
 #include "winsys/window.h"
@@ -27,6 +28,19 @@ MsgResult paintingProc(Window window, Msg message, MsgParam mp1, MsgParam mp2) {
     return defaultWindowProc(window, message, mp1, mp2);
 }
 
+MsgResult blueProc(Window window, Msg message, MsgParam mp1, MsgParam mp2) {
+    if (message == msg::Paint) {
+        auto painter = beginPaint(window);
+        painter->fillRect(painter->updateRect(), colour::Blue);
+        return 0;
+    }
+    return defaultWindowProc(window, message, mp1, mp2);
+}
+
+bool overlaps(const Rect& a, const Rect& b) {
+    return a.left < b.right && b.left < a.right && a.bottom < b.top && b.bottom < a.top;
+}
+
 QImage grab(Window window) {
     const std::string path = ::testing::TempDir() + "/pixel.png";
     if (!testdrive::grabToPng(window, path))
@@ -48,6 +62,7 @@ protected:
     static void SetUpTestSuite() {
         ASSERT_TRUE(initialise());
         registerClass("Painted", paintingProc);
+        registerClass("PaintedBlue", blueProc);
     }
     void SetUp() override {
         paintColour = colour::White;
@@ -96,6 +111,42 @@ TEST_F(Painting, ScrollingMovesThePictureAndPaintsOnlyTheUncoveredStrip) {
     EXPECT_EQ(painted[0].width(), 120);
     EXPECT_EQ(pixelAt(window_, 60, 20), 0x00FF00u); // the band, moved up
     EXPECT_EQ(pixelAt(window_, 60, 5), 0xFFFF00u);  // the strip, painted anew
+}
+
+TEST_F(Painting, PartStillToBePaintedMovesWithTheScrolledPicture) {
+    paintColour = colour::Red;
+    const Rect band{0, 0, 120, 10};
+    invalidate(window_, &band); // not painted yet when the picture moves
+    scrollWindow(window_, 0, 15);
+    processPendingMessages();
+    const QImage image = grab(window_);
+    EXPECT_EQ(pixelOf(image, 60, 20), 0xFF0000u); // the band, moved up and painted
+    EXPECT_EQ(pixelOf(image, 60, 5), 0xFF0000u);  // the uncovered strip
+    EXPECT_EQ(pixelOf(image, 60, 40), 0xFFFFFFu); // the rest kept its picture
+}
+
+TEST_F(Painting, PartUnderAChildIsPaintedOnlyOnceItShows) {
+    destroyWindow(window_);
+    paintColour = colour::Green;
+    window_ = createWindow(kDesktopWindow, "Painted", "", 0, 0, 0, 120, 60, kNoWindow, 1);
+    const Window child =
+        createWindow(window_, "PaintedBlue", "", style::Visible, 20, 10, 60, 40, kNoWindow, 2);
+    painted.clear();
+    showWindow(window_, true);
+    processPendingMessages();
+    const QImage shown = grab(window_);
+    const Rect under{20, 10, 80, 50};
+    ASSERT_FALSE(painted.empty());
+    for (const Rect& part : painted)
+        EXPECT_FALSE(overlaps(part, under))
+            << part.left << "," << part.bottom << " " << part.right << "," << part.top;
+    EXPECT_EQ(pixelOf(shown, 50, 30), 0x0000FFu); // the child
+    EXPECT_EQ(pixelOf(shown, 100, 30), 0x00FF00u);
+    EXPECT_EQ(pixelOf(shown, 50, 55), 0x00FF00u);
+
+    showWindow(child, false);
+    processPendingMessages();
+    EXPECT_EQ(pixelAt(window_, 50, 30), 0x00FF00u); // painted now that it shows
 }
 
 TEST_F(Painting, InvalidatedPartIsPaintedAgain) {
