@@ -75,6 +75,12 @@ bool validName(std::string_view name) {
 }
 
 // A prepared statement, finalized when it goes out of scope.
+// A zero-length blob is still a value (never NULL).
+void bindBlob(sqlite3_stmt* statement, int index, std::string_view bytes) {
+    sqlite3_bind_blob(statement, index, bytes.empty() ? "" : bytes.data(),
+                      static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+}
+
 class Statement {
 public:
     Statement(sqlite3* db, const char* sql) {
@@ -89,11 +95,7 @@ public:
     bool ok() const { return statement_ != nullptr && result_ == SQLITE_OK; }
     int result() const { return result_; }
 
-    void bind(int index, std::string_view bytes) {
-        // A zero-length blob is still a value (never NULL).
-        sqlite3_bind_blob(statement_, index, bytes.empty() ? "" : bytes.data(),
-                          static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
-    }
+    void bind(int index, std::string_view bytes) { bindBlob(statement_, index, bytes); }
     void bind(int index, const void* data, std::size_t size) {
         sqlite3_bind_blob(statement_, index, size == 0 ? "" : data, static_cast<int>(size),
                           SQLITE_TRANSIENT);
@@ -245,7 +247,14 @@ struct Profile::State {
     sqlite3* db = nullptr;
     std::string hostPath;
 
-    ~State() { sqlite3_close_v2(db); }
+    // Reading is what a program does most (a start reads every setting), so
+    // the reading statement is prepared once and kept.
+    sqlite3_stmt* readStatement = nullptr;
+
+    ~State() {
+        sqlite3_finalize(readStatement);
+        sqlite3_close_v2(db);
+    }
 
     // The value of a key; false when it is missing.
     bool read(std::string_view application, std::string_view key, std::string* value) {
@@ -253,17 +262,34 @@ struct Profile::State {
             return false;
         }
         std::lock_guard lock(mutex);
-        Statement statement(db, kReadValue);
-        if (!statement.ok()) {
+        if (readStatement == nullptr &&
+            sqlite3_prepare_v3(db, kReadValue, -1, SQLITE_PREPARE_PERSISTENT, &readStatement,
+                               nullptr) != SQLITE_OK) {
+            sqlite3_finalize(readStatement);
+            readStatement = nullptr;
             return false;
         }
-        statement.bind(1, application);
-        statement.bind(2, key);
-        if (statement.step() != SQLITE_ROW) {
+        // Reset after every read: a statement left stepped would keep its
+        // read transaction open and go on seeing the old values.
+        struct ResetAfterRead {
+            sqlite3_stmt* statement;
+            ~ResetAfterRead() {
+                sqlite3_reset(statement);
+                sqlite3_clear_bindings(statement);
+            }
+        } reset{readStatement};
+        bindBlob(readStatement, 1, application);
+        bindBlob(readStatement, 2, key);
+        if (sqlite3_step(readStatement) != SQLITE_ROW) {
             return false;
         }
         if (value != nullptr) {
-            *value = statement.blobColumn(0);
+            const void* data = sqlite3_column_blob(readStatement, 0);
+            const int size = sqlite3_column_bytes(readStatement, 0);
+            if (data == nullptr || size <= 0)
+                value->clear();
+            else
+                value->assign(static_cast<const char*>(data), static_cast<std::size_t>(size));
         }
         return true;
     }

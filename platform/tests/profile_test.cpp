@@ -240,9 +240,16 @@ TEST_F(ProfileTest, ValuesPersistAndAreSharedBetweenHandles) {
         std::string text;
         EXPECT_TRUE(second.queryString("APP", "KEY", text));
         EXPECT_EQ(text, "one");
+        // A handle that read before sees what another handle wrote since.
+        EXPECT_TRUE(first.queryString("APP", "KEY", text));
+        EXPECT_EQ(text, "one");
+        EXPECT_FALSE(first.queryString("APP", "OTHER", text));
         ASSERT_EQ(second.writeString("APP", "KEY", "two"), kOk);
+        ASSERT_EQ(second.writeString("APP", "OTHER", "three"), kOk);
         EXPECT_TRUE(first.queryString("APP", "KEY", text));
         EXPECT_EQ(text, "two");
+        EXPECT_TRUE(first.queryString("APP", "OTHER", text));
+        EXPECT_EQ(text, "three");
     }
     Profile reopened;
     ASSERT_EQ(reopened.openHostPath(path("test.prf")), kOk);
