@@ -5,8 +5,8 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -169,10 +169,20 @@ void LoadDriveMap(NamespaceState& state) {
     ApplyEntry(state, "C=" + defaultC);
     ApplyEntry(state, "Z=/");
 
-    std::ifstream file(DrivesFilePath());
-    std::string line;
-    while (std::getline(file, line)) {
-        ApplyEntry(state, line);
+    // Plain stdio: the first stream of a process costs more than the file.
+    if (std::FILE* file = std::fopen(DrivesFilePath().c_str(), "r")) {
+        std::string line;
+        for (int c = std::getc(file); c != EOF; c = std::getc(file)) {
+            if (c != '\n') {
+                line += static_cast<char>(c);
+                continue;
+            }
+            ApplyEntry(state, line);
+            line.clear();
+        }
+        if (!line.empty())
+            ApplyEntry(state, line);
+        std::fclose(file);
     }
     if (const char* variable = std::getenv(kDrivesVariable); variable != nullptr) {
         ApplyList(state, variable, ';');

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <sstream>
+#include <cstdio>
+#include <memory>
 
 namespace winsys {
 
@@ -65,17 +65,21 @@ bool HelpLibrary::fail(int lineNumber, const std::string& what) {
 }
 
 HelpLoadResult HelpLibrary::load(const std::string& hostPath) {
-    std::ifstream file(hostPath, std::ios::binary);
+    // Plain stdio (the first stream of a process costs more than the file),
+    // read piece by piece: a library is small, and a buffer of the largest
+    // size allowed would be cleared for every load.
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(hostPath.c_str(), "rb"),
+                                                               std::fclose);
     if (!file)
         return HelpLoadResult::NotFound;
-    // Read piece by piece: a library is small, and a buffer of the largest
-    // size allowed would be cleared for every load.
     constexpr std::size_t kReadPiece = 16 * 1024;
     std::string text;
     char piece[kReadPiece];
-    while (text.size() <= kMaxHelpLibraryBytes && file.read(piece, sizeof piece).gcount() > 0)
-        text.append(piece, static_cast<std::size_t>(file.gcount()));
-    if (file.bad())
+    std::size_t got = 0;
+    while (text.size() <= kMaxHelpLibraryBytes &&
+           (got = std::fread(piece, 1, sizeof piece, file.get())) > 0)
+        text.append(piece, got);
+    if (std::ferror(file.get()))
         return HelpLoadResult::NotFound;
     if (text.size() > kMaxHelpLibraryBytes) {
         error_ = "the file is larger than " + std::to_string(kMaxHelpLibraryBytes) + " bytes";
@@ -86,12 +90,14 @@ HelpLoadResult HelpLibrary::load(const std::string& hostPath) {
 
 HelpLoadResult HelpLibrary::parse(const std::string& text) {
     *this = HelpLibrary();
-    std::istringstream lines(text);
-    std::string line;
     int lineNumber = 0;
-    while (std::getline(lines, line)) {
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = trimRight(text.substr(start, end - start));
+        start = end + 1;
         ++lineNumber;
-        line = trimRight(line);
         bool ok = true;
         if (!line.empty() && line[0] == '#')
             continue;
