@@ -4,17 +4,21 @@
 #include <QApplication>
 #include <QCursor>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
+#include <QRawFont>
 #include <QScreen>
 
 #include <algorithm>
 #include <cctype>
 #include <mutex>
+#include <optional>
 
 namespace winsys {
 
@@ -89,6 +93,49 @@ bool familyInstalled(const QString& family) {
     return families.contains(family, Qt::CaseInsensitive);
 }
 
+// Letters, digits, punctuation, Greek, symbols and line drawing: characters
+// that a font shows as one glyph each, with nothing joined or combined.
+bool standsForItself(char16_t c) {
+    return (c >= 0x20 && c < 0x7F) || (c >= 0xA0 && c < 0x300) || (c >= 0x370 && c < 0x400) ||
+           (c >= 0x2000 && c < 0x2C00 && !(c >= 0x20D0 && c < 0x2100));
+}
+
+// Text in a fixed-pitch font whose characters all stand for themselves
+// (letters, digits, punctuation, line drawing) is laid out glyph after
+// glyph, each at the font's own advance, which is what shaping gives such
+// text; without the shaper a page of forum text appears markedly sooner.
+// Anything else (a character the font lacks, marks that combine, scripts
+// that join) is left to the toolkit's shaping.
+std::optional<QGlyphRun> plainRun(const QFont& font, const QString& text) {
+    if (text.isEmpty() || !QFontInfo(font).fixedPitch())
+        return std::nullopt;
+    for (QChar c : text)
+        if (!standsForItself(c.unicode()))
+            return std::nullopt;
+    const QRawFont raw = QRawFont::fromFont(font);
+    if (!raw.isValid())
+        return std::nullopt;
+    const QList<quint32> glyphs = raw.glyphIndexesForString(text);
+    if (glyphs.size() != text.size() || glyphs.contains(0u))
+        return std::nullopt;
+    const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs);
+    QList<QPointF> positions;
+    positions.reserve(glyphs.size());
+    qreal at = 0;
+    for (const QPointF& advance : advances) {
+        positions.append(QPointF(at, 0));
+        at += advance.x();
+    }
+    QGlyphRun run;
+    run.setRawFont(raw);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    run.setUnderline(font.underline());
+    run.setStrikeOut(font.strikeOut());
+    run.setBoundingRect(QRectF(0, -raw.ascent(), at, raw.ascent() + raw.descent()));
+    return run;
+}
+
 // A picture drawn by a painter on a toolkit painter; y grows upwards.
 class QtPainter : public Painter {
 public:
@@ -113,14 +160,20 @@ public:
 
     void drawText(int x, int y, const std::string& text, int foreground, int background) override {
         const QString converted = toQt(text);
+        const QPoint baseline(x, height_ - y);
+        const std::optional<QGlyphRun> run = plainRun(painter_->font(), converted);
         if (background != colour::Default) {
             const QFontMetrics metrics(painter_->font());
-            painter_->fillRect(QRect(x, height_ - y - metrics.ascent(),
-                                     metrics.horizontalAdvance(converted), metrics.height()),
+            const int width =
+                run ? qRound(run->boundingRect().right()) : metrics.horizontalAdvance(converted);
+            painter_->fillRect(QRect(x, baseline.y() - metrics.ascent(), width, metrics.height()),
                                toQtColour(background));
         }
         painter_->setPen(toQtColour(foreground));
-        painter_->drawText(QPoint(x, height_ - y), converted);
+        if (run)
+            painter_->drawGlyphRun(baseline, *run);
+        else
+            painter_->drawText(baseline, converted);
     }
 
     void drawTextClipped(const Rect& clip, int x, int y, const std::string& text, int foreground,

@@ -1,11 +1,13 @@
 // Painting: the kept picture, painters held across messages, inverting,
 // scrolling that repaints only the uncovered strip, parts hidden under
 // children left unpainted until they show.
+#include "winsys/core_internal.h"
 #include "winsys/paint.h"
 #include "winsys/testing.h"
 #include "winsys/window.h"
 
 #include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -173,6 +175,39 @@ TEST_F(Painting, TextIsDrawnAtItsBaseline) {
     EXPECT_TRUE(inkAbove);
     for (int x = 0; x < 60; ++x)
         EXPECT_EQ(pixelOf(image, x, 20 - metrics.descender - 2), 0xFFFFFFu) << x;
+}
+
+TEST_F(Painting, FixedPitchTextIsDrawnAsTheToolkitShapesIt) {
+    // Plain text in a fixed-pitch font is laid out without the shaper; it
+    // must come out exactly as the shaped text would, glyph for glyph.
+    setWindowPos(window_, 0, 0, 420, 40);
+    processPendingMessages();
+    const FontSpec font{"Courier", 12, 0};
+    const std::string text = "Line 15702 of 15740 -- {a_b} \xDA\xC4\xBF \x81"
+                             "ber";
+    auto painter = windowPainter(window_);
+    painter->fillRect(Rect{0, 0, 420, 40}, colour::White);
+    painter->setFont(font);
+    painter->drawText(3, 12, text, colour::Black);
+    const QImage drawn = grab(window_);
+
+    QImage shaped(drawn.size(), QImage::Format_RGB32);
+    shaped.fill(Qt::white);
+    {
+        QPainter reference(&shaped);
+        reference.setFont(detail::toQtFont(font));
+        reference.setPen(Qt::black);
+        reference.drawText(QPoint(3, shaped.height() - 12), detail::toQt(text));
+    }
+    int ink = 0;
+    int differing = 0;
+    for (int y = 0; y < shaped.height(); ++y)
+        for (int x = 0; x < shaped.width(); ++x) {
+            ink += pixelOf(shaped, x, y) != 0xFFFFFFu;
+            differing += pixelOf(shaped, x, y) != pixelOf(drawn, x, y);
+        }
+    EXPECT_GT(ink, 200);
+    EXPECT_EQ(differing, 0);
 }
 
 } // namespace
