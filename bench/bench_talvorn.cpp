@@ -138,8 +138,10 @@ double RunBrowser() {
 
 // Both starts in one run, alternating which goes first, so that both see
 // the same machine; one untimed start of each first fills the caches.
-// The counters are medians; ratio is the browser's median over the bare
-// program's.
+// The counters are medians; ratio is the median of the ratios of the two
+// starts of each pair, which run back to back: on a shared machine whose
+// speed drifts from second to second, a pair sees the same machine where
+// two separate medians need not.
 void BM_StartToFirstPaintedAppend(benchmark::State& state) {
     PrepareSetup();
     if (RunBare() < 0 || RunBrowser() < 0) {
@@ -148,6 +150,7 @@ void BM_StartToFirstPaintedAppend(benchmark::State& state) {
     }
     std::vector<double> bare;
     std::vector<double> browser;
+    std::vector<double> ratios;
     for (auto _ : state) {
         const bool bareFirst = bare.size() % 2 == 0;
         const double first = bareFirst ? RunBare() : RunBrowser();
@@ -160,18 +163,17 @@ void BM_StartToFirstPaintedAppend(benchmark::State& state) {
         }
         bare.push_back(bareMs);
         browser.push_back(browserMs);
+        ratios.push_back(browserMs / bareMs);
         state.SetIterationTime(browserMs / 1000.0);
     }
-    const double bareMedian = Median(bare);
-    const double browserMedian = Median(browser);
-    state.counters["bare_ms"] = bareMedian;
-    state.counters["talvorn_ms"] = browserMedian;
-    state.counters["ratio"] = browserMedian / bareMedian;
+    state.counters["bare_ms"] = Median(bare);
+    state.counters["talvorn_ms"] = Median(browser);
+    state.counters["ratio"] = Median(ratios);
 }
 BENCHMARK(BM_StartToFirstPaintedAppend)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(15);
+    ->Iterations(31);
 
 // Ctrl+Home, then Page Down until the end of the forum; time per page.
 void BM_FullScrollByPageDown(benchmark::State& state) {

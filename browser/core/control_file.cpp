@@ -210,29 +210,47 @@ bool FindOnPath(std::string_view name, std::string& result, std::size_t capacity
     return ok;
 }
 
-int ReadControlFile(ControlFileData& data, std::string& serverPathOut, std::size_t capacity) {
+namespace {
+
+// The text of the control file found on the paths; false when there is none
+// or it cannot be opened.
+bool ReadControlText(std::string& text) {
     std::string path;
     if (!FindOnPath(kControlFileName, path, kForaServerPathLength)) {
-        return 0;
+        return false;
     }
     platform::File file;
     if (platform::OpenFile(path, platform::OpenMode{}, file) != platform::kOk) {
-        return 0;
+        return false;
     }
-    std::string text;
+    text.clear();
     char buffer[4096];
     std::size_t bytesRead = 0;
     while (file.read(buffer, sizeof buffer, bytesRead) == platform::kOk && bytesRead > 0) {
         text.append(buffer, bytesRead);
     }
     file.close();
+    return true;
+}
+
+} // namespace
+
+int ReadControlFile(ControlFileData& data, std::string& serverPathOut, std::size_t capacity) {
+    std::string text;
+    if (!ReadControlText(text)) {
+        return 0;
+    }
     return ParseControlText(text, data, serverPathOut, capacity) ? 1 : 0;
 }
 
 void ChooseForaServerPath(ControlFileData& data) {
-    // 1. The control file, for every statement.
+    // 1. The control file, for every statement.  Its text is kept for the
+    // second reading below: looking it up on the paths and reading it again
+    // would give the same text.
     std::string path = data.ForaServerPath;
-    bool fromControlFile = ReadControlFile(data, path, kForaServerPathLength) == 1;
+    std::string text;
+    const bool found = ReadControlText(text);
+    bool fromControlFile = found && ParseControlText(text, data, path, kForaServerPathLength);
 
     // 2. The profile's path wins over the control file's.
     platform::Profile& user = platform::UserProfile();
@@ -242,7 +260,7 @@ void ChooseForaServerPath(ControlFileData& data) {
         user.queryString(kSettingsApplication, "ForaListPath", "", buffer, sizeof buffer);
         path = buffer;
     } else {
-        fromControlFile = ReadControlFile(data, path, kForaServerPathLength) == 1;
+        fromControlFile = found && ParseControlText(text, data, path, kForaServerPathLength);
     }
 
     // 3. A path that names no directory stays as it is: opening a forum
