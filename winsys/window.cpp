@@ -24,6 +24,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyleFactory>
+#include <QStyleOption>
 #include <QThread>
 
 #include <algorithm>
@@ -426,6 +427,24 @@ class DeferredIconStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
 
+    // A scroll bar's groove and slider are drawn here in flat colours, by
+    // plain rectangle fills; its arrows by the style.  The style shades
+    // them, and a shaded fill (or a line) that long makes the toolkit start
+    // a pool of threads to blend it, about a millisecond at the first one.
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                            QPainter* painter, const QWidget* widget) const override {
+        const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+        if (control != CC_ScrollBar || bar == nullptr) {
+            QProxyStyle::drawComplexControl(control, option, painter, widget);
+            return;
+        }
+        drawFlatGrooveAndSlider(*bar, painter, widget);
+        QStyleOptionSlider arrows = *bar;
+        arrows.subControls &= SC_ScrollBarAddLine | SC_ScrollBarSubLine;
+        if (arrows.subControls != SC_None)
+            QProxyStyle::drawComplexControl(control, &arrows, painter, widget);
+    }
+
     // The bars paint all of themselves, so what lies under them is never
     // painted first (the toolkit's polish leaves them transparent).
     void polish(QWidget* widget) override {
@@ -441,6 +460,46 @@ public:
             return QIcon(new DeferredStandardIcon(which));
         return QProxyStyle::standardIcon(which, option, widget);
     }
+
+private:
+    void drawFlatGrooveAndSlider(const QStyleOptionSlider& bar, QPainter* painter,
+                                 const QWidget* widget) const {
+        const QColor window = bar.palette.color(QPalette::Window);
+        const bool vertical = bar.orientation == Qt::Vertical;
+        const QRect groove = subControlRect(CC_ScrollBar, &bar, SC_ScrollBarGroove, widget);
+        // Between the arrows and beside them (the corner of the arrows' row).
+        painter->fillRect(bar.rect, window.darker(kGrooveDarker));
+        painter->fillRect(vertical ? QRect(bar.rect.left(), bar.rect.top(), 1, bar.rect.height())
+                                   : QRect(bar.rect.left(), bar.rect.top(), bar.rect.width(), 1),
+                          window.darker(kEdgeDarker));
+        if (!(bar.subControls & SC_ScrollBarSlider) || !(bar.state & State_Enabled) ||
+            bar.minimum == bar.maximum)
+            return;
+        const QRect slider =
+            subControlRect(CC_ScrollBar, &bar, SC_ScrollBarSlider, widget) & groove;
+        if (slider.width() < 3 || slider.height() < 3)
+            return;
+        const bool active = bar.activeSubControls & SC_ScrollBarSlider;
+        QColor face = bar.palette.color(QPalette::Button);
+        if (active && (bar.state & State_Sunken))
+            face = face.darker(kPressedDarker);
+        else if (active && (bar.state & State_MouseOver))
+            face = face.lighter(kHoverLighter);
+        const QColor outline = window.darker(kOutlineDarker);
+        const QRect inner = slider.adjusted(1, 1, -1, -1);
+        painter->fillRect(inner, face);
+        painter->fillRect(QRect(slider.left(), slider.top(), slider.width(), 1), outline);
+        painter->fillRect(QRect(slider.left(), slider.bottom(), slider.width(), 1), outline);
+        painter->fillRect(QRect(slider.left(), slider.top(), 1, slider.height()), outline);
+        painter->fillRect(QRect(slider.right(), slider.top(), 1, slider.height()), outline);
+    }
+
+    // Shades of the window colour (percent, as QColor::darker takes them).
+    static constexpr int kGrooveDarker = 104;
+    static constexpr int kEdgeDarker = 125;
+    static constexpr int kOutlineDarker = 140;
+    static constexpr int kPressedDarker = 110;
+    static constexpr int kHoverLighter = 104;
 };
 
 void useDeferredIconStyle() {

@@ -409,6 +409,58 @@ TEST(ScrollBars, StepsAreReportedWithoutMovingTheBar) {
     destroyWindow(owner);
 }
 
+QImage grabbed(Window window) {
+    const std::string path = ::testing::TempDir() + "/bar.png";
+    if (!testdrive::grabToPng(window, path))
+        return QImage();
+    return QImage(QString::fromStdString(path));
+}
+
+// The rows between the arrows whose middle pixel is not the groove's colour.
+std::pair<int, int> sliderRows(const QImage& image, QRgb groove, int arrowLength) {
+    const int middle = image.width() / 2 + 1;
+    int first = -1;
+    int last = -1;
+    for (int y = arrowLength; y < image.height() - arrowLength; ++y)
+        if (image.pixel(middle, y) != groove) {
+            first = first < 0 ? y : first;
+            last = y;
+        }
+    return {first, last};
+}
+
+TEST(ScrollBars, SliderIsDrawnWhereThePositionIsAndAsLongAsTheThumb) {
+    ASSERT_TRUE(initialise());
+    registerClass("ScrollOwner", scrollOwner);
+    const Window owner = createWindow(kDesktopWindow, "ScrollOwner", "", style::Visible, 0, 0, 100,
+                                      400, kNoWindow, 1);
+    const Window bar =
+        createWindow(owner, controlclass::ScrollBar, "", style::Visible | scrollstyle::Vertical, 80,
+                     0, 20, 400, owner, 9);
+    const int arrow = 20; // the arrows are about as long as the bar is wide
+    setScrollBar(bar, 0, 0, 1000);
+    setScrollThumb(bar, 100, 1100);
+    processPendingMessages();
+    const QImage top = grabbed(bar);
+    setScrollBar(bar, 1000, 0, 1000);
+    processPendingMessages();
+    const QImage bottom = grabbed(bar);
+    ASSERT_FALSE(top.isNull());
+    ASSERT_FALSE(bottom.isNull());
+    // Just above the bottom arrow, with the slider at the top: the groove.
+    const QRgb groove = top.pixel(top.width() / 2 + 1, top.height() - arrow - 1);
+    const auto [topFirst, topLast] = sliderRows(top, groove, arrow);
+    const auto [bottomFirst, bottomLast] = sliderRows(bottom, groove, arrow);
+    // A thumb of about a tenth of the groove, at the top and then at the
+    // bottom, as long in both places.
+    EXPECT_LT(topFirst, arrow + 4);
+    EXPECT_GT(topLast - topFirst, 15);
+    EXPECT_LT(topLast - topFirst, 60);
+    EXPECT_GT(bottomLast, 400 - arrow - 4);
+    EXPECT_NEAR(bottomLast - bottomFirst, topLast - topFirst, 2);
+    destroyWindow(owner);
+}
+
 } // namespace
 
 namespace {
