@@ -125,6 +125,7 @@ QAction* addItem(WindowObject& menu, QMenu* into, QAction* before, const MenuIte
         action->setSeparator(true);
     } else if (!item.items.empty()) {
         auto* pulldown = new QMenu(menuLabel(item.text), state.bar);
+        pulldown->setFont(toQtFont(standardDialogFont()));
         addItems(menu, pulldown, item.items);
         action = pulldown->menuAction();
         if (item.id != 0)
@@ -167,6 +168,8 @@ Window createMenu(WindowObject& frame, const MenuTemplate& menuTemplate) {
     object.menuState = std::make_unique<MenuState>();
     auto* bar = new QMenuBar(frame.widget);
     bar->setNativeMenuBar(false);
+    // Menus in the font of the controls, so that both use one set of glyphs.
+    bar->setFont(toQtFont(standardDialogFont()));
     object.menuState->bar = bar;
     attachWidget(object, bar);
     addItems(object, nullptr, menuTemplate.items);
