@@ -76,26 +76,35 @@ void PrepareSetup() {
 
 constexpr int kRunLimitMs = 60000;
 
-// Starts a program with its output going nowhere (the browser and the bare
-// program alike) and times it from before the start to its end, which is
-// waited for without polling so that both times are exact.  A program that
-// has not ended after kRunLimitMs is killed; its time is then negative.
+// Starts a program and times it from before the start to the moment it
+// says on its standard output that it has painted (both programs do so
+// just before they end), waiting on the pipe without polling so that the
+// time is exact; the program's ending is not timed (on this machine it
+// varies by milliseconds with what its other threads were doing).  A
+// program that has not painted after kRunLimitMs is killed; its time is
+// then negative, as it is when the program ends without saying so.
 double RunMs(const std::string& program, const std::vector<std::string>& args) {
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& arg : args)
         argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
+    int said[2];
+    if (pipe2(said, O_CLOEXEC) != 0)
+        return -1;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, said[1], STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t pid = -1;
     const auto start = Clock::now();
     const int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (error != 0)
+    close(said[1]);
+    if (error != 0) {
+        close(said[0]);
         return -1;
+    }
     std::mutex mutex;
     std::condition_variable ended;
     bool done = false;
@@ -104,19 +113,24 @@ double RunMs(const std::string& program, const std::vector<std::string>& args) {
         if (!ended.wait_for(lock, std::chrono::milliseconds(kRunLimitMs), [&] { return done; }))
             kill(pid, SIGKILL);
     });
+    char first = 0;
+    ssize_t got = 0;
+    while ((got = read(said[0], &first, 1)) < 0 && errno == EINTR) {
+    }
+    const auto painted = Clock::now();
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    const auto end = Clock::now();
+    close(said[0]);
     {
         std::lock_guard lock(mutex);
         done = true;
     }
     ended.notify_one();
     watchdog.join();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (got != 1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return -1;
-    return std::chrono::duration<double, std::milli>(end - start).count();
+    return std::chrono::duration<double, std::milli>(painted - start).count();
 }
 
 double Median(std::vector<double> values) {

@@ -1,5 +1,6 @@
 // The smallest windowed program on the window-system layer: a frame whose
-// client paints one line of text; the program ends after its first paint.
+// client paints one line of text; the program says "painted" on its
+// standard output and ends after its first paint.
 // bench_talvorn compares the browser's start with this one's.
 #include "winsys/frame.h"
 #include "winsys/paint.h"
@@ -7,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace {
 
@@ -20,6 +22,9 @@ winsys::MsgResult ClientProc(winsys::Window window, winsys::Msg msg, winsys::Msg
             painter->drawText(8, 20, "Ready", winsys::colour::Black);
         }
         std::fflush(nullptr);
+        static constexpr char kPainted[] = "painted\n";
+        [[maybe_unused]] const ssize_t written =
+            ::write(STDOUT_FILENO, kPainted, sizeof kPainted - 1);
         std::_Exit(0);
     }
     return winsys::defaultWindowProc(window, msg, mp1, mp2);

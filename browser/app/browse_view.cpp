@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 namespace talvorn {
 
@@ -96,7 +97,8 @@ void PageKey(BrowseWindow& window, bool down) {
 }
 
 // Start-up timing (the benchmark): TALVORN_EXIT_ON_FIRST_APPEND=1 ends the
-// program once the first append has been painted.
+// program once the first append has been painted, and says so first on
+// the standard output, so that the moment is timed and not the ending.
 void ExitAfterFirstAppendWhenTimed(const BrowserWindowData& d) {
     static const bool timed = [] {
         const char* value = std::getenv("TALVORN_EXIT_ON_FIRST_APPEND");
@@ -104,6 +106,9 @@ void ExitAfterFirstAppendWhenTimed(const BrowserWindowData& d) {
     }();
     if (timed && d.LinesShown > 0 && d.AppStart < d.AppEnd) {
         std::fflush(nullptr);
+        static constexpr char kPainted[] = "painted\n";
+        [[maybe_unused]] const ssize_t written =
+            ::write(STDOUT_FILENO, kPainted, sizeof kPainted - 1);
         std::_Exit(0);
     }
 }
