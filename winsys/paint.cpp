@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -14,11 +15,13 @@
 #include <QPixmap>
 #include <QRawFont>
 #include <QScreen>
+#include <QSysInfo>
 
 #include <algorithm>
 #include <cctype>
 #include <mutex>
 #include <optional>
+#include <png.h>
 
 namespace winsys {
 
@@ -609,6 +612,26 @@ bool destroyPointer(Pointer pointer) {
 // --- Pictures and pointers from resources ------------------------------------------
 
 namespace {
+// A PNG file read by the PNG library itself: the toolkit's reader first
+// reads the description of every image plugin installed, which costs more
+// than reading a small picture.  A null image when the file is no PNG.
+QImage readPngFile(const QString& path) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&png, QFile::encodeName(path).constData()))
+        return QImage();
+    // Blue, green, red, alpha bytes are the toolkit's 32-bit pixel here.
+    png.format = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;
+    QImage image(static_cast<int>(png.width), static_cast<int>(png.height), QImage::Format_ARGB32);
+    if (image.isNull() ||
+        !png_image_finish_read(&png, nullptr, image.bits(),
+                               static_cast<png_int_32>(image.bytesPerLine()), nullptr)) {
+        png_image_free(&png);
+        return QImage();
+    }
+    return image;
+}
+
 QImage loadImage(const std::string& source) {
     QImage image;
     if (source.empty())
@@ -616,9 +639,15 @@ QImage loadImage(const std::string& source) {
     QString path = QString::fromStdString(source);
     if (!path.startsWith(QLatin1Char(':')) && !path.startsWith(QLatin1Char('/')))
         path = QCoreApplication::applicationDirPath() + QLatin1Char('/') + path;
+    const bool png = path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive);
+    if (png && !path.startsWith(QLatin1Char(':'))) {
+        image = readPngFile(path);
+        if (!image.isNull())
+            return image;
+    }
     // A PNG goes straight to the toolkit's own reader: detecting the format
     // would load every image plugin to ask whether it knows the file.
-    if (path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) {
+    if (png) {
         QImageReader reader(path, "png");
         reader.setAutoDetectImageFormat(false);
         if (reader.read(&image))

@@ -1,6 +1,7 @@
 // Resources as data: string tables, accelerators, menus, pictures, fonts and
 // dialog units.
 #include "winsys/controls.h"
+#include "winsys/core_internal.h"
 #include "winsys/dialog.h"
 #include "winsys/frame.h"
 #include "winsys/paint.h"
@@ -100,6 +101,36 @@ TEST_F(Resources, MenuItemsKeepIdsTextsChecksAndEnabledState) {
     EXPECT_TRUE(setMenuItemText(bar, 501, "~1. FORUM.ONE"));
     EXPECT_EQ(menuItemText(bar, 501), "~1. FORUM.ONE");
     destroyWindow(windows.frame);
+}
+
+TEST_F(Resources, PicturesKeepTheirColoursAndTransparency) {
+    const std::string path = ::testing::TempDir() + "/colours.png";
+    QImage drawn(4, 2, QImage::Format_ARGB32);
+    const QRgb pixels[] = {qRgba(255, 0, 0, 255),    qRgba(0, 128, 255, 255),   qRgba(0, 0, 0, 0),
+                           qRgba(12, 34, 56, 128),   qRgba(255, 255, 255, 255), qRgba(1, 2, 3, 255),
+                           qRgba(200, 100, 50, 255), qRgba(0, 255, 0, 64)};
+    for (int i = 0; i < 8; ++i)
+        drawn.setPixel(i % 4, i / 4, pixels[i]);
+    ASSERT_TRUE(drawn.save(QString::fromStdString(path), "PNG"));
+    ResourceModule module;
+    module.pictures = {{996, path}};
+    const Bitmap bitmap = loadBitmap(module, 996);
+    ASSERT_NE(bitmap, 0u);
+    const QImage read = detail::bitmapImage(bitmap)->convertToFormat(QImage::Format_ARGB32);
+    // The toolkit's own reading of the same file is the reference.
+    const QImage reference =
+        QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(read.size(), reference.size());
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x) {
+            const QRgb got = read.pixel(x, y);
+            const QRgb want = reference.pixel(x, y);
+            EXPECT_EQ(qAlpha(got), qAlpha(want)) << x << "," << y;
+            if (qAlpha(want) == 255) {
+                EXPECT_EQ(got, want) << x << "," << y;
+            }
+        }
+    EXPECT_TRUE(destroyBitmap(bitmap));
 }
 
 TEST_F(Resources, PicturesComeFromFilesAndMissingOnesGiveNoBitmap) {
