@@ -383,8 +383,12 @@ QFont toQtFont(const FontSpec& spec) {
     font.setBold(spec.attributes & fontattr::Bold);
     // Outlines as they are drawn, without hinting: a page of text appears
     // a quarter sooner (the first sight of every glyph costs less), and at
-    // the sizes the programs use it looks the same.
+    // the sizes the programs use it looks the same.  Nor are the font's
+    // optional rules applied (kerning pairs, ligatures) where the script
+    // does not need them: titles, menus and controls are measured and drawn
+    // without the shaper's first reading of the font's tables.
     font.setHintingPreference(QFont::PreferNoHinting);
+    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
     return font;
 }
 
