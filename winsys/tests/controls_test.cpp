@@ -389,14 +389,25 @@ MsgResult scrollOwner(Window window, Msg message, MsgParam mp1, MsgParam mp2) {
     return defaultWindowProc(window, message, mp1, mp2);
 }
 
+// A window with a vertical scroll bar 20 pixels wide along its right side.
+struct BarAndOwner {
+    Window owner = kNoWindow;
+    Window bar = kNoWindow;
+};
+BarAndOwner verticalBar(int height) {
+    registerClass("ScrollOwner", scrollOwner);
+    BarAndOwner made;
+    made.owner = createWindow(kDesktopWindow, "ScrollOwner", "", style::Visible, 0, 0, 100, height,
+                              kNoWindow, 1);
+    made.bar =
+        createWindow(made.owner, controlclass::ScrollBar, "",
+                     style::Visible | scrollstyle::Vertical, 80, 0, 20, height, made.owner, 9);
+    return made;
+}
+
 TEST(ScrollBars, StepsAreReportedWithoutMovingTheBar) {
     ASSERT_TRUE(initialise());
-    registerClass("ScrollOwner", scrollOwner);
-    const Window owner = createWindow(kDesktopWindow, "ScrollOwner", "", style::Visible, 0, 0, 100,
-                                      200, kNoWindow, 1);
-    const Window bar =
-        createWindow(owner, controlclass::ScrollBar, "", style::Visible | scrollstyle::Vertical, 80,
-                     0, 20, 200, owner, 9);
+    const auto [owner, bar] = verticalBar(200);
     ASSERT_TRUE(setScrollBar(bar, 10, 0, 100));
     scrolls.clear();
     qobject_cast<QScrollBar*>(static_cast<QWidget*>(testdrive::toolkitWidget(bar)))
@@ -431,12 +442,7 @@ std::pair<int, int> sliderRows(const QImage& image, QRgb groove, int arrowLength
 
 TEST(ScrollBars, SliderIsDrawnWhereThePositionIsAndAsLongAsTheThumb) {
     ASSERT_TRUE(initialise());
-    registerClass("ScrollOwner", scrollOwner);
-    const Window owner = createWindow(kDesktopWindow, "ScrollOwner", "", style::Visible, 0, 0, 100,
-                                      400, kNoWindow, 1);
-    const Window bar =
-        createWindow(owner, controlclass::ScrollBar, "", style::Visible | scrollstyle::Vertical, 80,
-                     0, 20, 400, owner, 9);
+    const auto [owner, bar] = verticalBar(400);
     const int arrow = 20; // the arrows are about as long as the bar is wide
     setScrollBar(bar, 0, 0, 1000);
     setScrollThumb(bar, 100, 1100);
