@@ -153,7 +153,7 @@ double RunBrowser() {
 // Both starts in one run, alternating which goes first, so that both see
 // the same machine; one untimed start of each first fills the caches.
 // The counters are medians; ratio is the median of the ratios of the two
-// starts of each pair, which run back to back: on a shared machine whose
+// starts of each pair (61 pairs), which run back to back: on a shared machine whose
 // speed drifts from second to second, a pair sees the same machine where
 // two separate medians need not.
 void BM_StartToFirstPaintedAppend(benchmark::State& state) {
@@ -187,7 +187,7 @@ void BM_StartToFirstPaintedAppend(benchmark::State& state) {
 BENCHMARK(BM_StartToFirstPaintedAppend)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(31);
+    ->Iterations(61);
 
 // Ctrl+Home, then Page Down until the end of the forum; time per page.
 void BM_FullScrollByPageDown(benchmark::State& state) {
