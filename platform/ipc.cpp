@@ -549,13 +549,8 @@ Rc SharedMemory::Create(std::string_view name, std::size_t size, SharedMemory& o
     if (rc != kOk) {
         return rc;
     }
-    out.mapping_ = object.base;
-    out.mappingSize_ = object.length;
-    out.data_ = DataOf(object);
-    out.size_ = size;
+    out.Take(object.base, object.length, object.inode, size, shmName);
     out.creator_ = true;
-    out.objectName_ = shmName;
-    out.inode_ = object.inode;
     return kOk;
 }
 
@@ -567,15 +562,13 @@ Rc SharedMemory::Open(std::string_view name, SharedMemory& out) {
     }
     NamespaceLock lock(false);
     MappedObject object;
-    const Rc rc = OpenObject(ShmName("mem", rest), kFileNotFound, object);
+    const std::string shmName = ShmName("mem", rest);
+    const Rc rc = OpenObject(shmName, kFileNotFound, object);
     if (rc != kOk) {
         return rc;
     }
-    out.mapping_ = object.base;
-    out.mappingSize_ = object.length;
-    out.data_ = DataOf(object);
-    out.size_ = static_cast<const ObjectHeader*>(object.base)->dataSize;
-    out.creator_ = false;
+    out.Take(object.base, object.length, object.inode,
+             static_cast<const ObjectHeader*>(object.base)->dataSize, shmName);
     return kOk;
 }
 
@@ -610,13 +603,8 @@ Rc SharedMemory::OpenOrCreate(std::string_view name, std::size_t size, SharedMem
                 Unmap(object);
                 return kNotEnoughMemory;
             }
-            out.mapping_ = object.base;
-            out.mappingSize_ = object.length;
-            out.data_ = DataOf(object);
-            out.size_ = header->dataSize;
+            out.Take(object.base, object.length, object.inode, header->dataSize, shmName);
             out.holder_ = shared;
-            out.objectName_ = shmName;
-            out.inode_ = object.inode;
             return kOk;
         }
         // Left by processes that all ended.
@@ -628,17 +616,23 @@ Rc SharedMemory::OpenOrCreate(std::string_view name, std::size_t size, SharedMem
         return rc;
     }
     AddHolder(object);
-    out.mapping_ = object.base;
-    out.mappingSize_ = object.length;
-    out.data_ = DataOf(object);
-    out.size_ = size;
+    out.Take(object.base, object.length, object.inode, size, shmName);
     out.holder_ = true;
-    out.objectName_ = shmName;
-    out.inode_ = object.inode;
     if (created != nullptr) {
         *created = true;
     }
     return kOk;
+}
+
+void SharedMemory::Take(void* mapping, std::size_t mappingSize, std::uint64_t inode,
+                        std::size_t size, const std::string& objectName) {
+    const MappedObject object{mapping, mappingSize, static_cast<ino_t>(inode)};
+    mapping_ = mapping;
+    mappingSize_ = mappingSize;
+    data_ = DataOf(object);
+    size_ = size;
+    objectName_ = objectName;
+    inode_ = inode;
 }
 
 void SharedMemory::Close() {

@@ -80,6 +80,10 @@ public:
     void Close();
 
 private:
+    // Takes a mapped block of `size` data bytes as this object's.
+    void Take(void* mapping, std::size_t mappingSize, std::uint64_t inode, std::size_t size,
+              const std::string& objectName);
+
     void* mapping_ = nullptr;
     std::size_t mappingSize_ = 0;
     void* data_ = nullptr;
