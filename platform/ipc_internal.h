@@ -84,6 +84,12 @@ std::string NamespacePath();
 // Records why an object was refused, for IpcRefusalText; returns kAccessDenied.
 Rc Refuse(const std::string& path, const std::string& reason);
 
+// An open namespace directory, and its path for messages.
+struct Directory {
+    int fd = -1;
+    std::string path;
+};
+
 // The open, locked namespace directory.  Openers of objects hold it shared,
 // creators and removers exclusively, so no one sees a half-made object (the
 // lock is an flock on the directory, which dies with its holder).  An
@@ -101,30 +107,34 @@ public:
     Namespace(const Namespace&) = delete;
     Namespace& operator=(const Namespace&) = delete;
 
-    // kOk; kFileNotFound when the directory does not exist (and `use` is not
-    // Create: nothing is made then); kAccessDenied when it is refused.
-    Rc Enter(Use use);
-    int fd() const { return fd_; }
-    // The path of a file in the directory (for messages).
-    static std::string PathOf(const std::string& fileName);
+    // Enters the directory `path` (this process's namespace unless told).
+    // kOk; kFileNotFound when it does not exist (and `use` is not Create:
+    // nothing is made then); kAccessDenied when it is refused.
+    Rc Enter(Use use, const std::string& path = NamespacePath());
+    const Directory& directory() const { return directory_; }
+    // The path of a file in the directory; objects remember theirs, so they
+    // are removed from the namespace they were made in.
+    std::string PathOf(const std::string& fileName) const;
 
 private:
     void Leave();
 
-    int fd_ = -1;
+    Directory directory_;
     bool exclusive_ = false;
 };
+
+// The two halves of an object's path.
+std::string DirectoryOf(const std::string& objectPath);
+std::string FileOf(const std::string& objectPath);
 
 // Creates a new file in the namespace directory, mode 0600 (kFileExists when
 // the name is taken).  Opens an existing file without following a symbolic
 // link (kFileNotFound when there is none).  Both refuse (kAccessDenied) a file
 // that is not a plain file, not the caller's, or open to group or others.
-// `directory` is the namespace directory (Namespace::fd(), or a descriptor
-// of it kept open).
-Rc CreateFileIn(int directory, const std::string& fileName, int& fd);
-Rc OpenFileIn(int directory, const std::string& fileName, int& fd);
+Rc CreateFileIn(const Directory& directory, const std::string& fileName, int& fd);
+Rc OpenFileIn(const Directory& directory, const std::string& fileName, int& fd);
 // Removes the file, unless someone already replaced it (another inode).
-void RemoveFileIn(int directory, const std::string& fileName, ino_t inode);
+void RemoveFileIn(const Directory& directory, const std::string& fileName, ino_t inode);
 
 // The file name of an object in the namespace directory ("<kind>.<name>",
 // the name folded to lower case; '/', '%' and control characters %-escaped).
@@ -175,8 +185,8 @@ Rc CreateObject(const Namespace& space, const std::string& fileName, std::size_t
 // Maps an existing object; `missingRc` when there is none (or it is not one).
 Rc OpenObject(const Namespace& space, const std::string& fileName, Rc missingRc,
               MappedObject& object);
-// Removes the object's name (taking the namespace exclusively).
-void RemoveObjectName(const std::string& fileName, ino_t inode);
+// Removes the object at `objectPath` (taking its namespace exclusively).
+void RemoveObjectName(const std::string& objectPath, ino_t inode);
 
 // Whether the object's creator still runs (or, for a common block, any
 // holder); the caller holds the namespace exclusively.

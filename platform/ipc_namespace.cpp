@@ -89,11 +89,11 @@ Rc RefuseUnopenable(int dirFd, const char* name, const std::string& path, bool d
 
 // Closes the opened file `fd` again unless it is a plain file of the
 // caller's, closed to everyone else.
-Rc KeepIfPrivate(const std::string& fileName, int& fd) {
+Rc KeepIfPrivate(const Directory& directory, const std::string& fileName, int& fd) {
     struct stat info {};
     Rc rc = fstat(fd, &info) == 0 ? kOk : RcFromErrno(errno);
     if (rc == kOk) {
-        rc = CheckOwnedAndPrivate(Namespace::PathOf(fileName), info, false);
+        rc = CheckOwnedAndPrivate(directory.path + "/" + fileName, info, false);
     }
     if (rc != kOk) {
         close(fd);
@@ -117,18 +117,25 @@ Rc Refuse(const std::string& path, const std::string& reason) {
     return kAccessDenied;
 }
 
-std::string Namespace::PathOf(const std::string& fileName) {
-    return NamespacePath() + "/" + fileName;
+std::string Namespace::PathOf(const std::string& fileName) const {
+    return directory_.path + "/" + fileName;
+}
+
+std::string DirectoryOf(const std::string& objectPath) {
+    return objectPath.substr(0, objectPath.rfind('/'));
+}
+
+std::string FileOf(const std::string& objectPath) {
+    return objectPath.substr(objectPath.rfind('/') + 1);
 }
 
 Namespace::~Namespace() {
     Leave();
 }
 
-Rc Namespace::Enter(Use use) {
+Rc Namespace::Enter(Use use, const std::string& path) {
     Leave();
     const bool exclusive = use != Use::Open;
-    const std::string path = NamespacePath();
     for (int attempt = 0; attempt < kEnterAttempts; ++attempt) {
         if (use == Use::Create && mkdir(path.c_str(), kDirectoryMode) != 0 && errno != EEXIST) {
             return RcFromErrno(errno);
@@ -167,7 +174,7 @@ Rc Namespace::Enter(Use use) {
             close(fd);
             continue;
         }
-        fd_ = fd;
+        directory_ = {fd, path};
         exclusive_ = exclusive;
         return kOk;
     }
@@ -175,48 +182,48 @@ Rc Namespace::Enter(Use use) {
 }
 
 void Namespace::Leave() {
-    if (fd_ < 0) {
+    if (directory_.fd < 0) {
         return;
     }
     // Nobody else holds the lock, so nobody is about to use the directory;
     // one who opened it already will see it removed and make it anew.
     if (exclusive_) {
-        rmdir(NamespacePath().c_str()); // fails while objects remain
+        rmdir(directory_.path.c_str()); // fails while objects remain
     }
-    close(fd_); // closing drops the flock
-    fd_ = -1;
+    close(directory_.fd); // closing drops the flock
+    directory_ = {};
     exclusive_ = false;
 }
 
-Rc CreateFileIn(int directory, const std::string& fileName, int& fd) {
-    fd = openat(directory, fileName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+Rc CreateFileIn(const Directory& directory, const std::string& fileName, int& fd) {
+    fd = openat(directory.fd, fileName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                 kFileMode);
     if (fd < 0) {
         return errno == EEXIST ? kFileExists : RcFromErrno(errno);
     }
-    return KeepIfPrivate(fileName, fd);
+    return KeepIfPrivate(directory, fileName, fd);
 }
 
-Rc OpenFileIn(int directory, const std::string& fileName, int& fd) {
-    fd = openat(directory, fileName.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+Rc OpenFileIn(const Directory& directory, const std::string& fileName, int& fd) {
+    fd = openat(directory.fd, fileName.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT) {
             return kFileNotFound;
         }
         if (IsRefusalErrno(errno)) {
-            return RefuseUnopenable(directory, fileName.c_str(), Namespace::PathOf(fileName),
+            return RefuseUnopenable(directory.fd, fileName.c_str(), directory.path + "/" + fileName,
                                     false);
         }
         return RcFromErrno(errno);
     }
-    return KeepIfPrivate(fileName, fd);
+    return KeepIfPrivate(directory, fileName, fd);
 }
 
-void RemoveFileIn(int directory, const std::string& fileName, ino_t inode) {
+void RemoveFileIn(const Directory& directory, const std::string& fileName, ino_t inode) {
     struct stat info {};
-    if (fstatat(directory, fileName.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+    if (fstatat(directory.fd, fileName.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
         info.st_ino == inode) {
-        unlinkat(directory, fileName.c_str(), 0);
+        unlinkat(directory.fd, fileName.c_str(), 0);
     }
 }
 

@@ -50,7 +50,7 @@ Rc MapExisting(int fd, MappedObject& object) {
 // object has it, kAccessDenied when the file there is refused.
 Rc ClearLeftover(const Namespace& space, const std::string& fileName, Rc existsRc) {
     int fd = -1;
-    Rc rc = OpenFileIn(space.fd(), fileName, fd);
+    Rc rc = OpenFileIn(space.directory(), fileName, fd);
     if (rc == kFileNotFound) {
         return kOk;
     }
@@ -74,7 +74,7 @@ Rc ClearLeftover(const Namespace& space, const std::string& fileName, Rc existsR
             return existsRc;
         }
     }
-    RemoveFileIn(space.fd(), fileName, info.st_ino);
+    RemoveFileIn(space.directory(), fileName, info.st_ino);
     return kOk;
 }
 
@@ -191,13 +191,13 @@ bool ObjectIsLive(const MappedObject& object) {
 Rc CreateObject(const Namespace& space, const std::string& fileName, std::size_t dataSize,
                 Rc existsRc, MappedObject& object, std::uint32_t holderSlots) {
     int fd = -1;
-    Rc rc = CreateFileIn(space.fd(), fileName, fd);
+    Rc rc = CreateFileIn(space.directory(), fileName, fd);
     if (rc == kFileExists) {
         rc = ClearLeftover(space, fileName, existsRc);
         if (rc != kOk) {
             return rc;
         }
-        rc = CreateFileIn(space.fd(), fileName, fd);
+        rc = CreateFileIn(space.directory(), fileName, fd);
     }
     if (rc != kOk) {
         return rc == kFileExists ? existsRc : rc;
@@ -210,13 +210,13 @@ Rc CreateObject(const Namespace& space, const std::string& fileName, std::size_t
     if (ftruncate(fd, static_cast<off_t>(length)) != 0) {
         rc = errno == EFBIG || errno == EINVAL ? kNotEnoughMemory : RcFromErrno(errno);
         close(fd);
-        RemoveFileIn(space.fd(), fileName, info.st_ino);
+        RemoveFileIn(space.directory(), fileName, info.st_ino);
         return rc;
     }
     void* base = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     close(fd);
     if (base == MAP_FAILED) {
-        RemoveFileIn(space.fd(), fileName, info.st_ino);
+        RemoveFileIn(space.directory(), fileName, info.st_ino);
         return kNotEnoughMemory;
     }
     auto* header = static_cast<ObjectHeader*>(base);
@@ -235,7 +235,7 @@ Rc CreateObject(const Namespace& space, const std::string& fileName, std::size_t
 Rc OpenObject(const Namespace& space, const std::string& fileName, Rc missingRc,
               MappedObject& object) {
     int fd = -1;
-    const Rc rc = OpenFileIn(space.fd(), fileName, fd);
+    const Rc rc = OpenFileIn(space.directory(), fileName, fd);
     if (rc != kOk) {
         return rc == kFileNotFound ? missingRc : rc;
     }
@@ -244,10 +244,10 @@ Rc OpenObject(const Namespace& space, const std::string& fileName, Rc missingRc,
     return mapped == kInvalidData ? missingRc : mapped;
 }
 
-void RemoveObjectName(const std::string& fileName, ino_t inode) {
+void RemoveObjectName(const std::string& objectPath, ino_t inode) {
     Namespace space;
-    if (space.Enter(Namespace::Use::Change) == kOk) {
-        RemoveFileIn(space.fd(), fileName, inode);
+    if (space.Enter(Namespace::Use::Change, DirectoryOf(objectPath)) == kOk) {
+        RemoveFileIn(space.directory(), FileOf(objectPath), inode);
     }
 }
 

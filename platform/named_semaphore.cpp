@@ -14,7 +14,9 @@ using namespace ipc_detail;
 
 namespace {
 
-Rc CreateBlock(const std::string& fileName, Rc existsRc, Block*& block, std::uint64_t& inode) {
+// The block's path goes to `objectPath`.
+Rc CreateBlock(const std::string& fileName, Rc existsRc, Block*& block, std::uint64_t& inode,
+               std::string& objectPath) {
     Namespace space;
     if (const Rc rc = space.Enter(Namespace::Use::Create); rc != kOk) {
         return rc;
@@ -26,10 +28,12 @@ Rc CreateBlock(const std::string& fileName, Rc existsRc, Block*& block, std::uin
     }
     block = static_cast<Block*>(DataOf(object)); // zero: clear, never posted
     inode = object.inode;
+    objectPath = space.PathOf(fileName);
     return kOk;
 }
 
-Rc OpenBlock(const std::string& fileName, Block*& block, std::uint64_t& inode) {
+Rc OpenBlock(const std::string& fileName, Block*& block, std::uint64_t& inode,
+             std::string& objectPath) {
     Namespace space;
     if (const Rc rc = space.Enter(Namespace::Use::Open); rc != kOk) {
         return rc == kFileNotFound ? kNotFoundObject : rc;
@@ -46,6 +50,7 @@ Rc OpenBlock(const std::string& fileName, Block*& block, std::uint64_t& inode) {
     }
     block = static_cast<Block*>(DataOf(object));
     inode = object.inode;
+    objectPath = space.PathOf(fileName);
     return kOk;
 }
 
@@ -104,12 +109,8 @@ Rc SemaphoreHolder::CreateNamed(std::string_view name, std::string_view prefix,
     if (rest.empty()) {
         return kInvalidName;
     }
-    const std::string fileName = ObjectFileName(kind, rest);
-    const Rc rc = CreateBlock(fileName, existsRc, block_, inode_);
-    if (rc == kOk) {
-        creator_ = true;
-        objectName_ = fileName;
-    }
+    const Rc rc = CreateBlock(ObjectFileName(kind, rest), existsRc, block_, inode_, objectName_);
+    creator_ = rc == kOk;
     return rc;
 }
 
@@ -120,12 +121,7 @@ Rc SemaphoreHolder::OpenNamed(std::string_view name, std::string_view prefix,
     if (rest.empty()) {
         return kInvalidName;
     }
-    const std::string fileName = ObjectFileName(kind, rest);
-    const Rc rc = OpenBlock(fileName, block_, inode_);
-    if (rc == kOk) {
-        objectName_ = fileName;
-    }
-    return rc;
+    return OpenBlock(ObjectFileName(kind, rest), block_, inode_, objectName_);
 }
 
 } // namespace platform

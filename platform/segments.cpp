@@ -61,7 +61,7 @@ struct Table {
 struct LocalState {
     std::mutex attachMutex;
     Table* table = nullptr;
-    int directory = -1;
+    Directory directory;
     std::uint32_t mappedGeneration[kSegmentCount] = {};
 };
 
@@ -137,7 +137,7 @@ Table* MapTable(int fd, bool fresh) {
 
 // The namespace's table (made when it is missing), and the namespace
 // directory kept open beside it.  kAccessDenied when either is refused.
-Rc CreateOrOpenTable(Table*& table, int& directory) {
+Rc CreateOrOpenTable(Table*& table, Directory& directory) {
     Namespace space;
     if (const Rc rc = space.Enter(Namespace::Use::Create); rc != kOk) {
         return rc;
@@ -145,10 +145,10 @@ Rc CreateOrOpenTable(Table*& table, int& directory) {
     const std::string fileName = ObjectFileName("segtable", "0");
     bool fresh = true;
     int fd = -1;
-    Rc rc = CreateFileIn(space.fd(), fileName, fd);
+    Rc rc = CreateFileIn(space.directory(), fileName, fd);
     if (rc == kFileExists) {
         fresh = false;
-        rc = OpenFileIn(space.fd(), fileName, fd);
+        rc = OpenFileIn(space.directory(), fileName, fd);
     }
     if (rc != kOk) {
         return rc;
@@ -159,8 +159,9 @@ Rc CreateOrOpenTable(Table*& table, int& directory) {
         return kGeneralFailure;
     }
     // A descriptor of its own: a duplicate would share (and keep) the lock.
-    directory = openat(space.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    return directory >= 0 ? kOk : RcFromErrno(errno);
+    directory = {openat(space.directory().fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC),
+                 space.directory().path};
+    return directory.fd >= 0 ? kOk : RcFromErrno(errno);
 }
 
 // The table, or null with the reason in `failure`.
@@ -169,7 +170,7 @@ Table* TheTable(Rc& failure) {
     failure = kGeneralFailure;
     if (g_local.table == nullptr && g_base != nullptr) {
         Table* table = nullptr;
-        int directory = -1;
+        Directory directory;
         failure = CreateOrOpenTable(table, directory);
         if (failure == kOk) {
             g_local.directory = directory;
@@ -246,7 +247,7 @@ bool HasHolders(const Entry& entry) {
 
 // Gives the segment's memory back; the caller holds the table lock.
 void ReleaseEntry(Entry& entry, SegmentHandle handle) {
-    unlinkat(g_local.directory, SegmentFileName(handle, entry.generation).c_str(), 0);
+    unlinkat(g_local.directory.fd, SegmentFileName(handle, entry.generation).c_str(), 0);
     __atomic_store_n(&entry.size, 0, __ATOMIC_RELAXED);
     entry.flags = 0;
     std::memset(static_cast<void*>(entry.holders), 0, sizeof entry.holders);
@@ -302,7 +303,7 @@ Rc TryAlloc(Table* table, std::uint32_t size, std::uint32_t flags, SegmentHandle
     const std::uint32_t generation =
         ++table->generation == 0 ? ++table->generation : table->generation;
     const std::string name = SegmentFileName(found, generation);
-    unlinkat(g_local.directory, name.c_str(), 0); // a leftover of a table that was made anew
+    unlinkat(g_local.directory.fd, name.c_str(), 0); // a leftover of a table that was made anew
     int fd = -1;
     if (const Rc rc = CreateFileIn(g_local.directory, name, fd); rc != kOk) {
         return rc == kAccessDenied ? rc : kNotEnoughMemory;
@@ -310,7 +311,7 @@ Rc TryAlloc(Table* table, std::uint32_t size, std::uint32_t flags, SegmentHandle
     const bool sized = ftruncate(fd, kSegmentMaxSize) == 0;
     close(fd);
     if (!sized) {
-        unlinkat(g_local.directory, name.c_str(), 0);
+        unlinkat(g_local.directory.fd, name.c_str(), 0);
         return kNotEnoughMemory;
     }
     entry.generation = generation;
@@ -318,7 +319,7 @@ Rc TryAlloc(Table* table, std::uint32_t size, std::uint32_t flags, SegmentHandle
     std::memset(static_cast<void*>(entry.holders), 0, sizeof entry.holders);
     entry.holders[0] = StampOfThisProcess();
     if (MapSlot(found, entry) != kOk) {
-        unlinkat(g_local.directory, name.c_str(), 0);
+        unlinkat(g_local.directory.fd, name.c_str(), 0);
         entry.holders[0] = {};
         return kNotEnoughMemory;
     }

@@ -65,7 +65,7 @@ Rc SharedMemory::Create(std::string_view name, std::size_t size, SharedMemory& o
     if (rc != kOk) {
         return rc;
     }
-    out.Take(object.base, object.length, object.inode, size, fileName);
+    out.Take(object.base, object.length, object.inode, size, space.PathOf(fileName));
     out.creator_ = true;
     return kOk;
 }
@@ -86,7 +86,8 @@ Rc SharedMemory::Open(std::string_view name, SharedMemory& out) {
     if (rc != kOk) {
         return rc;
     }
-    out.Take(object.base, object.length, object.inode, HeaderOf(object)->dataSize, fileName);
+    out.Take(object.base, object.length, object.inode, HeaderOf(object)->dataSize,
+             space.PathOf(fileName));
     return kOk;
 }
 
@@ -121,7 +122,8 @@ Rc SharedMemory::OpenOrCreate(std::string_view name, std::size_t size, SharedMem
             Unmap(object);
             return kNotEnoughMemory;
         }
-        out.Take(object.base, object.length, object.inode, header->dataSize, fileName);
+        out.Take(object.base, object.length, object.inode, header->dataSize,
+                 space.PathOf(fileName));
         out.holder_ = shared;
         return kOk;
     }
@@ -135,7 +137,7 @@ Rc SharedMemory::OpenOrCreate(std::string_view name, std::size_t size, SharedMem
         return rc;
     }
     AddHolder(object);
-    out.Take(object.base, object.length, object.inode, size, fileName);
+    out.Take(object.base, object.length, object.inode, size, space.PathOf(fileName));
     out.holder_ = true;
     if (created != nullptr) {
         *created = true;
@@ -160,11 +162,11 @@ void SharedMemory::Close() {
     }
     if (holder_) {
         Namespace space;
-        if (space.Enter(Namespace::Use::Change) == kOk) {
+        if (space.Enter(Namespace::Use::Change, DirectoryOf(objectName_)) == kOk) {
             const MappedObject object{mapping_, mappingSize_, static_cast<ino_t>(inode_)};
             DropHolder(object);
             if (PruneHolders(object) == 0) {
-                RemoveFileIn(space.fd(), objectName_, static_cast<ino_t>(inode_));
+                RemoveFileIn(space.directory(), FileOf(objectName_), static_cast<ino_t>(inode_));
             }
         }
         holder_ = false;
