@@ -321,19 +321,24 @@ protected:
     SystemSemaphore system_;
 };
 
-// A waiter killed inside its wait leaves nothing behind: the next post (or
-// clear) returns at once and wakes a waiter that came after it.
+// A waiter killed inside its wait leaves nothing behind: every later post
+// (or clear) returns at once and wakes the waiters that came after it.
 TEST_F(KilledPeerTest, WaiterKilledInsideItsWaitLeavesTheSemaphoreWorking) {
+    constexpr int kLaterRounds = 3;
     for (const KillCase& c : kKillCases) {
         SCOPED_TRACE(c.name);
         Child killed({c.waitCommand, c.name, "-1"});
         ASSERT_TRUE(killed.SleepsInFutexWithin(kNoHangMs));
         killed.Kill();
 
-        Child second({c.waitCommand, c.name, "30000"});
-        ASSERT_TRUE(second.SleepsInFutexWithin(kNoHangMs));
-        EXPECT_EQ(RunChildWithin({c.wakeCommand, c.name, "0"}, kNoHangMs), 0);
-        EXPECT_EQ(second.WaitFor(kNoHangMs), 0);
+        for (int round = 0; round < kLaterRounds; ++round) {
+            SCOPED_TRACE(round);
+            Rearm(c);
+            Child next({c.waitCommand, c.name, "30000"});
+            ASSERT_TRUE(next.SleepsInFutexWithin(kNoHangMs));
+            EXPECT_EQ(RunChildWithin({c.wakeCommand, c.name, "0"}, kNoHangMs), 0);
+            EXPECT_EQ(next.WaitFor(kNoHangMs), 0);
+        }
     }
 }
 
