@@ -255,6 +255,22 @@ int SegmentAllocAndDie(const char* blockName) {
     Die();
 }
 
+// Creates and closes the object `rounds` times; each time the namespace
+// directory is made and removed again unless another process keeps it.
+int CreateCloseLoop(const char* name, std::uint32_t rounds) {
+    for (std::uint32_t round = 0; round < rounds; ++round) {
+        EventSemaphore event;
+        if (const Rc rc = EventSemaphore::Create(name, false, event); rc != kOk) {
+            return rc;
+        }
+        EventSemaphore opened;
+        if (const Rc rc = EventSemaphore::Open(name, opened); rc != kOk) {
+            return rc;
+        }
+    }
+    return 0;
+}
+
 // Creates a plain file of mode 0600 (as whatever user the process is).
 int TouchFile(const char* path) {
     const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -285,6 +301,9 @@ int Run(int argc, char** argv) {
     auto arg = [&](int i) { return i < argc ? argv[i] : ""; };
     if (command == "as-user") {
         return AsUser(arg(2), argc - 2, argv + 2);
+    }
+    if (command == "create-close-loop") {
+        return CreateCloseLoop(arg(2), Number(arg(3)));
     }
     if (command == "touch-file") {
         return TouchFile(arg(2));

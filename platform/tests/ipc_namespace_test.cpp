@@ -11,9 +11,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace platform;
 using ipc_test::RunChild;
@@ -93,6 +95,23 @@ TEST_F(NamespaceTest, DirectoryIsPrivateAndGoesWithItsLastObject) {
     // Nothing is left behind that a later creator would stumble on.
     ASSERT_EQ(SharedMemory::Create("\\SHAREMEM\\FIRST", 16, memory), kOk);
     EXPECT_EQ(ModeOf(directory_), 0700u);
+}
+
+// Processes that make and remove objects at the same time: each one's
+// directory may be removed by another just before it locks it, and must be
+// made anew then.
+TEST_F(NamespaceTest, CreatorsMeetingTheRemovalOfTheDirectoryGoOn) {
+    constexpr int kProcesses = 3;
+    const std::string rounds = "2000";
+    std::vector<std::unique_ptr<ipc_test::Child>> children;
+    for (int i = 0; i < kProcesses; ++i) {
+        children.push_back(std::make_unique<ipc_test::Child>(std::vector<std::string>{
+            "create-close-loop", "\\SEM32\\RACE" + std::to_string(i), rounds}));
+    }
+    for (auto& child : children) {
+        EXPECT_EQ(child->WaitFor(120000), 0);
+    }
+    EXPECT_FALSE(Exists(directory_));
 }
 
 // The objects a refusal is checked on: every kind, made by another process
