@@ -112,7 +112,9 @@ void AddWindowItems(BrowseWindow& window) {
     BrowserProcess& process = Process();
     const Window menu = frameMenu(window.hwndFrame);
     removeMenuItem(menu, MENU_WINDOW_PLACEHOLDER);
-    // Copy the items of another open window, with their attributes.
+    // Copy the items of another open window.  The check mark stays behind:
+    // in the source it marks the source window's own item, and a window's
+    // menu checks only the item of that window.
     for (Window other : process.WindowTable) {
         BrowseWindow* source = WindowOf(other);
         if (source == nullptr || source == &window)
@@ -120,8 +122,8 @@ void AddWindowItems(BrowseWindow& window) {
         const Window sourceMenu = frameMenu(source->hwndFrame);
         for (int id : menuItemIds(sourceMenu, MENU_WINDOW)) {
             MenuItemTemplate item{id, menuItemText(sourceMenu, id), 0, {}, false};
-            if (isMenuItemChecked(sourceMenu, id))
-                item.attributes |= menuattr::Checked;
+            if (!isMenuItemEnabled(sourceMenu, id))
+                item.attributes |= menuattr::Disabled;
             insertMenuItem(menu, MENU_WINDOW, -1, item);
         }
         break;
