@@ -36,7 +36,6 @@ enum class Kind {
     Generic, // a window of a registered class
     Frame,
     Dialog,
-    TitleBar,
     Menu,
     Static,
     Button,
@@ -49,6 +48,7 @@ enum class Kind {
 
 struct MenuState {
     QMenuBar* bar = nullptr;
+    QPointer<QWidget> focusBefore;    // had the keyboard when the menu opened
     std::map<int, QAction*> actions;  // command items and pull-downs by id
     std::map<int, QMenu*> pulldowns;  // pull-downs by id
     std::map<int, std::string> texts; // code-page texts by id
@@ -82,7 +82,6 @@ struct WindowObject {
     // Frames.
     Window client = kNoWindow;
     Window menu = kNoWindow;
-    Window titleBar = kNoWindow;
     Window vertScroll = kNoWindow;
     Window horzScroll = kNoWindow;
     std::uint32_t frameFlags = 0;
@@ -198,6 +197,10 @@ void linkMnemonics(Window parent);
 
 // Frames (frame.cpp).
 MsgResult frameProc(Window window, Msg msg, MsgParam mp1, MsgParam mp2);
+// After a menu or a message box closed: the keyboard goes back to the widget
+// that had it before, when it still shows, else to the client of the frame
+// the window belongs to; with activate, its window becomes the active one.
+void giveFocusBack(const QPointer<QWidget>& before, Window window, bool activate);
 void layoutFrame(WindowObject& frame);
 bool translateAccelerator(Window topLevel, int keyFlags, int character, int virtualKey);
 

@@ -1528,15 +1528,13 @@ bool setWindowText(Window window, const std::string& text) {
     if (object == nullptr)
         return false;
     if (object->kind == Kind::Generic || object->kind == Kind::Frame ||
-        object->kind == Kind::Dialog || object->kind == Kind::TitleBar) {
+        object->kind == Kind::Dialog) {
         object->text = text;
         if (!object->widget.isNull()) {
             if (object->widget->isWindow())
                 object->widget->setWindowTitle(toQt(text));
             object->widget->update();
         }
-        if (object->kind == Kind::Frame && object->titleBar != kNoWindow)
-            setWindowText(object->titleBar, text);
         if (object->parent == kDesktopWindow)
             topLevelTextChanged(window);
         return true;
@@ -1565,9 +1563,16 @@ std::string windowText(Window window) {
     if (object == nullptr)
         return std::string();
     if (object->kind == Kind::Generic || object->kind == Kind::Frame ||
-        object->kind == Kind::Dialog || object->kind == Kind::TitleBar)
+        object->kind == Kind::Dialog)
         return object->text;
     return controlText(*object);
+}
+
+std::string desktopTitle(Window window) {
+    QWidget* widget = widgetOf(window);
+    if (widget == nullptr || !widget->isWindow())
+        return std::string();
+    return fromQt(widget->windowTitle());
 }
 
 void invalidate(Window window, const Rect* rect) {
