@@ -197,6 +197,10 @@ void linkMnemonics(Window parent);
 
 // Frames (frame.cpp).
 MsgResult frameProc(Window window, Msg msg, MsgParam mp1, MsgParam mp2);
+// The decorations a top-level frame or dialog asks the window manager for:
+// title bar, system menu with the close button, minimise and maximise
+// buttons, as its frame flags say.
+Qt::WindowFlags desktopDecorations(std::uint32_t frameFlags, Qt::WindowType type);
 // After a menu or a message box closed: the keyboard goes back to the widget
 // that had it before, when it still shows, else to the client of the frame
 // the window belongs to; with activate, its window becomes the active one.

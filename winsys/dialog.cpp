@@ -184,8 +184,10 @@ Window loadDialogFromTemplate(Window parent, Window owner, WindowProc proc,
     QWidget* parentWidget = parent == kDesktopWindow ? nullptr : widgetOf(parent);
     QWidget* widget = makeHostWidget(object, parentWidget);
     attachWidget(object, widget);
-    if (parentWidget == nullptr)
+    if (parentWidget == nullptr) {
+        widget->setWindowFlags(desktopDecorations(dialogTemplate.frameFlags, Qt::Window));
         keepAboveOwner(widget, owner);
+    }
     widget->setFocusPolicy(Qt::NoFocus);
     widget->setWindowTitle(toQt(dialogTemplate.title));
     widget->setFont(toQtFont([&] {

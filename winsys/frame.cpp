@@ -22,21 +22,6 @@ using namespace detail;
 
 namespace {
 
-// The desktop's decorations a top-level frame asks for: the window manager
-// draws the title bar, system menu, minimise, maximise and close buttons.
-Qt::WindowFlags decorationsOf(std::uint32_t frameFlags) {
-    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint;
-    if (frameFlags & frameflag::TitleBar)
-        flags |= Qt::WindowTitleHint;
-    if (frameFlags & frameflag::SysMenu)
-        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-    if (frameFlags & frameflag::MinButton)
-        flags |= Qt::WindowMinimizeButtonHint;
-    if (frameFlags & frameflag::MaxButton)
-        flags |= Qt::WindowMaximizeButtonHint;
-    return flags;
-}
-
 // --- Menus -------------------------------------------------------------------
 
 WindowObject* menuObject(Window menu) {
@@ -345,6 +330,19 @@ void layoutFrame(WindowObject& frame) {
     object->formatting = false;
 }
 
+Qt::WindowFlags desktopDecorations(std::uint32_t frameFlags, Qt::WindowType type) {
+    Qt::WindowFlags flags = type | Qt::CustomizeWindowHint;
+    if (frameFlags & frameflag::TitleBar)
+        flags |= Qt::WindowTitleHint;
+    if (frameFlags & frameflag::SysMenu)
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (frameFlags & frameflag::MinButton)
+        flags |= Qt::WindowMinimizeButtonHint;
+    if (frameFlags & frameflag::MaxButton)
+        flags |= Qt::WindowMaximizeButtonHint;
+    return flags;
+}
+
 void giveFocusBack(const QPointer<QWidget>& before, Window window, bool activate) {
     QWidget* target = nullptr;
     if (!before.isNull() && before->isVisible() && before->isEnabled())
@@ -410,7 +408,7 @@ FrameWindows createStandardFrame(Window parent, std::uint32_t windowStyle, std::
     widget->setFocusPolicy(Qt::NoFocus);
     attachWidget(frame, widget);
     if (parentWidget == nullptr)
-        widget->setWindowFlags(decorationsOf(frameFlags));
+        widget->setWindowFlags(desktopDecorations(frameFlags, Qt::Window));
     widget->setWindowTitle(toQt(title));
 
     if ((frameFlags & frameflag::Menu) && module != nullptr)

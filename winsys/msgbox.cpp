@@ -55,6 +55,8 @@ int showBox(Window owner, const std::string& text, const std::string& title, std
     const QPointer<QWidget> focusBefore = QApplication::focusWidget();
     QWidget* ownerWidget = widgetOf(owner);
     QMessageBox box(ownerWidget != nullptr ? ownerWidget->window() : nullptr);
+    // A title bar with the system menu; no minimise or maximise buttons.
+    box.setWindowFlags(desktopDecorations(frameflag::TitleBar | frameflag::SysMenu, Qt::Dialog));
     box.setWindowTitle(toQt(title));
     box.setText(toQt(text));
     switch (flags & mb::IconMask) {

@@ -216,6 +216,20 @@ TEST_F(Frames, FrameFlagsAskTheDesktopForItsButtons) {
     EXPECT_TRUE(isVisible(windows.frame));
 }
 
+TEST_F(Frames, DialogsHaveTheDesktopsTitleBarWithTheButtonsTheirFlagsAskFor) {
+    const FrameWindows windows = open("f");
+    const Window dialog =
+        loadDialog(kDesktopWindow, windows.client, defaultDialogProc, module(), kDialogId, nullptr);
+    ASSERT_NE(dialog, kNoWindow);
+    const Qt::WindowFlags flags = widget(dialog)->windowFlags();
+    EXPECT_EQ(widget(dialog)->windowTitle().toStdString(), "Find");
+    EXPECT_TRUE(flags & Qt::WindowTitleHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    destroyWindow(dialog);
+}
+
 TEST_F(Frames, TheDesktopsActionsArriveAsFrameMessages) {
     const FrameWindows windows = open("f");
     frameClassProc = subclassWindow(windows.frame, listeningFrameProc);
