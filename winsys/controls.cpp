@@ -30,8 +30,6 @@
 
 namespace winsys::detail {
 
-ControlPaint* currentControlPaint = nullptr;
-
 namespace {
 
 constexpr int kDefaultEntryLimit = 32;

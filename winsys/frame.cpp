@@ -261,6 +261,10 @@ MsgResult frameProc(Window window, Msg message, MsgParam mp1, MsgParam mp2) {
     }
     case msg::QueryFrameControlCount:
         return 0;
+    // A frame that changed size lays itself out again.
+    case msg::Size:
+        layoutFrame(*object);
+        return 0;
     case msg::Paint: {
         auto painter = beginPaint(window);
         if (painter)
@@ -356,30 +360,6 @@ void giveFocusBack(const QPointer<QWidget>& before, Window window, bool activate
     if (activate && target->window()->isVisible())
         target->window()->activateWindow();
     target->setFocus(Qt::OtherFocusReason);
-}
-
-bool translateAccelerator(Window topLevel, int keyFlags, int character, int virtualKey) {
-    WindowObject* frame = find(topLevel);
-    if (frame == nullptr || (frame->kind != Kind::Frame && frame->kind != Kind::Dialog) ||
-        frame->accel == nullptr)
-        return false;
-    if (keyFlags & keyflag::KeyUp)
-        return false;
-    if ((frame->style & style::Disabled) ||
-        (!frame->widget.isNull() && !frame->widget->isEnabled()))
-        return false; // a modal dialog is up
-    for (const AccelEntry& entry : frame->accel->entries) {
-        if (matchAccelerator(AccelTable{0, {entry}}, keyFlags, character, virtualKey) == 0)
-            continue;
-        Msg message = msg::Command;
-        if (entry.flags & accel::SysCommand)
-            message = msg::SysCommand;
-        else if (entry.flags & accel::Help)
-            message = msg::Help;
-        send(topLevel, message, entry.command, makeParam(source::Accelerator, 0));
-        return true;
-    }
-    return false;
 }
 
 } // namespace detail
@@ -659,54 +639,6 @@ bool chooseMenuItem(Window menu, int id) {
         return false;
     action->trigger();
     return true;
-}
-
-// --- Accelerators ---------------------------------------------------------------
-
-bool setAccelTable(Window frame, const AccelTable* table) {
-    WindowObject* object = find(frame);
-    if (object == nullptr || (object->kind != Kind::Frame && object->kind != Kind::Dialog))
-        return false;
-    object->accel = table;
-    return true;
-}
-
-const AccelTable* accelTable(Window frame) {
-    WindowObject* object = find(frame);
-    return object == nullptr ? nullptr : object->accel;
-}
-
-int matchAccelerator(const AccelTable& table, int keyFlags, int character, int virtualKey) {
-    const int pressed = keyFlags & (keyflag::Shift | keyflag::Ctrl | keyflag::Alt);
-    for (const AccelEntry& entry : table.entries) {
-        int wanted = 0;
-        if (entry.flags & accel::Shift)
-            wanted |= keyflag::Shift;
-        if (entry.flags & accel::Control)
-            wanted |= keyflag::Ctrl;
-        if (entry.flags & accel::Alt)
-            wanted |= keyflag::Alt;
-        if (entry.flags & accel::VirtualKey) {
-            if (virtualKey == 0 || entry.key != virtualKey || pressed != wanted)
-                continue;
-            return entry.command;
-        }
-        if (!(keyFlags & keyflag::Char) || character == 0)
-            continue;
-        // For characters, Shift is part of the character unless asked for.
-        const int mask = keyflag::Ctrl | keyflag::Alt | (wanted & keyflag::Shift);
-        if ((pressed & mask) != wanted)
-            continue;
-        int key = entry.key;
-        int typed = character;
-        if (entry.flags & accel::AnyCase) {
-            key = std::tolower(key);
-            typed = std::tolower(typed);
-        }
-        if (key == typed)
-            return entry.command;
-    }
-    return 0;
 }
 
 // --- Scroll bars ------------------------------------------------------------------

@@ -12,7 +12,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QTimer>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 // The toolkit's own test keyboard offers a key to the shortcuts this way.
@@ -262,3 +265,34 @@ bool grabToPng(Window window, const std::string& path) {
 }
 
 } // namespace winsys::testdrive
+
+namespace winsys::detail {
+
+// TALVORN_SCREENSHOT=<file.png> writes the first top-level window that is
+// shown (or, with TALVORN_SCREENSHOT_ID=<id>, the first whose window id or
+// dialog template id is that number) once it has painted, then ends the
+// program's loop.
+void considerScreenshot(Window window) {
+    static bool taken = false;
+    const char* path = std::getenv("TALVORN_SCREENSHOT");
+    if (taken || path == nullptr || *path == '\0')
+        return;
+    const char* wanted = std::getenv("TALVORN_SCREENSHOT_ID");
+    if (wanted != nullptr && *wanted != '\0') {
+        WindowObject* object = find(window);
+        const int id = std::atoi(wanted);
+        if (object == nullptr || (object->id != id && object->templateId != id))
+            return;
+    }
+    taken = true;
+    const std::string target = path;
+    QTimer::singleShot(200, [window, target] {
+        const bool written = testdrive::grabToPng(window, target);
+        std::fprintf(stderr, written ? "screenshot written to %s\n" : "screenshot failed: %s\n",
+                     target.c_str());
+        std::fflush(nullptr);
+        std::_Exit(written ? 0 : 1);
+    });
+}
+
+} // namespace winsys::detail
