@@ -307,7 +307,9 @@ MsgResult BrowserFrameProc(Window frame, Msg message, MsgParam mp1, MsgParam mp2
                                  : state == FrameState::Maximised ? 2
                                                                   : 0);
         const MsgResult result = callProc(oldFrameProc, frame, message, mp1, mp2);
-        SetTitle(*window);
+        // The title of the state the frame goes into: the layer tells a
+        // request before the state changes.
+        setWindowText(frame, browser::TitleText(window->data, state == FrameState::Minimised));
         updateFrame(frame);
         return result;
     }

@@ -40,13 +40,20 @@ protected:
     }
 };
 
-TEST_F(Frames, TheDesktopsTitleFollowsLoadAndViewSwitch) {
+TEST_F(Frames, TheDesktopsTitleFollowsLoadViewSwitchAndMinimising) {
     const std::string path = WriteForum("FORA\\CONF\\TEST.FOR", ForumLines("TEST", Appends(1, 3)));
     Start({path});
     EXPECT_EQ(desktopTitle(Main().hwndFrame), "TEST.FOR from CONF conference");
     Command(CMD_ONE_APPEND);
     EXPECT_EQ(desktopTitle(Main().hwndFrame), "Browsing " + path);
     Command(CMD_ONE_APPEND);
+    EXPECT_EQ(desktopTitle(Main().hwndFrame), "TEST.FOR from CONF conference");
+    // Minimised, the desktop shows the program's name.
+    minimiseWindow(Main().hwndFrame);
+    processPendingMessages();
+    EXPECT_EQ(desktopTitle(Main().hwndFrame), "Talvorna");
+    restoreWindow(Main().hwndFrame);
+    processPendingMessages();
     EXPECT_EQ(desktopTitle(Main().hwndFrame), "TEST.FOR from CONF conference");
     // A new window has no forum yet.
     Command(CMD_NEW_WINDOW);
