@@ -4,6 +4,7 @@
 #include "winsys/dialog.h"
 #include "winsys/testing.h"
 
+#include <QApplication>
 #include <QEventLoop>
 #include <QFontMetrics>
 #include <QLabel>
@@ -266,6 +267,9 @@ MsgResult processDialog(Window dialog) {
             disabledOwner = top;
         }
     }
+    // When the dialog ends, the keyboard goes back to where it was.
+    const QPointer<QWidget> focusBefore = QApplication::focusWidget();
+    const Window owner = object->owner;
     if (!object->widget.isNull()) {
         const bool shown = object->widget->isVisible();
         if (shown)
@@ -304,6 +308,7 @@ MsgResult processDialog(Window dialog) {
         object->widget->hide();
         object->widget->setWindowModality(Qt::NonModal);
     }
+    giveFocusBack(focusBefore, owner, true);
     return object->result;
 }
 

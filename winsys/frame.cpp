@@ -51,15 +51,14 @@ void rememberFocus(Window menu) {
 }
 
 // The keyboard is with no window that takes keys: nowhere, in a menu or the
-// menu bar (Escape in a pull-down leaves the bar holding it), or with a frame
-// or dialog itself.
-bool keyboardStranded() {
+// menu bar (Escape in a pull-down leaves the bar holding it), or with the
+// menu's own frame or dialog itself.
+bool keyboardStranded(Window menuOwner) {
     QWidget* focus = QApplication::focusWidget();
     if (focus == nullptr || qobject_cast<QMenu*>(focus) != nullptr ||
         qobject_cast<QMenuBar*>(focus) != nullptr)
         return true;
-    const WindowObject* object = findByWidget(focus);
-    return object != nullptr && (object->kind == Kind::Frame || object->kind == Kind::Dialog);
+    return focus == widgetOf(menuOwner);
 }
 
 // Once a menu has closed and no other has opened in its place, the keyboard
@@ -69,7 +68,7 @@ void menuClosed(Window menu) {
     if (QApplication::activePopupWidget() != nullptr)
         return;
     WindowObject* object = menuObject(menu);
-    if (object == nullptr || !keyboardStranded())
+    if (object == nullptr || !keyboardStranded(object->owner))
         return;
     giveFocusBack(object->menuState->focusBefore, object->owner, false);
 }
@@ -349,7 +348,10 @@ Qt::WindowFlags desktopDecorations(std::uint32_t frameFlags, Qt::WindowType type
 
 void giveFocusBack(const QPointer<QWidget>& before, Window window, bool activate) {
     QWidget* target = nullptr;
-    if (!before.isNull() && before->isVisible() && before->isEnabled())
+    const bool takesKeys = !before.isNull() && before->isVisible() && before->isEnabled() &&
+                           qobject_cast<QMenu*>(before.data()) == nullptr &&
+                           qobject_cast<QMenuBar*>(before.data()) == nullptr;
+    if (takesKeys)
         target = before;
     else if (WindowObject* frame = find(frameOf(window)); frame != nullptr)
         target = frame->client != kNoWindow ? widgetOf(frame->client)

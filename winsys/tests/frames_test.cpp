@@ -92,6 +92,8 @@ MsgResult clientProc(Window window, Msg message, MsgParam mp1, MsgParam mp2) {
         return 1;
     case msg::Command:
         heard.commands.push_back(lowWord(mp1));
+        if (lowWord(mp1) == kCmdOpen)
+            runDialog(kDesktopWindow, window, defaultDialogProc, module(), kDialogId, nullptr);
         return 0;
     default:
         return defaultWindowProc(window, message, mp1, mp2);
@@ -307,6 +309,27 @@ TEST_F(Frames, AfterAMenuClosedByTheMouseKeysReachTheClient) {
     processPendingMessages();
     EXPECT_EQ(heard.commands, std::vector<int>{kCmdLineNumbers});
     EXPECT_FALSE(testdrive::menuOpen());
+    EXPECT_TRUE(pageDownReachesTheClient());
+}
+
+TEST_F(Frames, ADialogTheChosenCommandOpensKeepsTheKeyboard) {
+    const FrameWindows windows = open("f");
+    Window focusInDialog = kNoWindow;
+    Window entry = kNoWindow;
+    testdrive::scriptDialog(kDialogId, [&](Window dialog) {
+        processPendingMessages(); // the menu's close is handled meanwhile
+        entry = item(dialog, kEntryId);
+        focusInDialog = focusWindow();
+        dismissDialog(dialog, kIdCancel);
+    });
+    ASSERT_TRUE(testdrive::clickMenuBarItem(frameMenu(windows.frame), kPullDownFile));
+    processPendingMessages();
+    testdrive::pressKeyAtFocus(0, vkey::Down);
+    testdrive::pressKeyAtFocus(0, vkey::Newline);
+    processPendingMessages();
+    EXPECT_EQ(heard.commands, std::vector<int>{kCmdOpen});
+    EXPECT_NE(entry, kNoWindow);
+    EXPECT_EQ(focusInDialog, entry);
     EXPECT_TRUE(pageDownReachesTheClient());
 }
 
