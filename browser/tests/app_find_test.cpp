@@ -6,11 +6,13 @@
 
 #include "browser/app/find_commands.h"
 #include "browser/core/bookmark_ring.h"
+#include "browser/core/marks.h"
 #include "browser/core/reader.h"
 #include "winsys/clipboard.h"
 #include "winsys/controls.h"
 #include "winsys/dialog.h"
 #include "winsys/frame.h"
+#include "winsys/help.h"
 #include "winsys/msgbox.h"
 #include "winsys/testing.h"
 
@@ -203,6 +205,16 @@ TEST_F(Finding, TheDialogShowsTheOptionsAndRefusesAnEmptyString) {
     EXPECT_EQ(lowWord(selection), 0);
     EXPECT_EQ(highWord(selection), 6);
     EXPECT_TRUE(caseChecked);
+
+    // "Help" shows the search's help panel.
+    ASSERT_NE(Process().help, nullptr);
+    testdrive::scriptDialog(DLG_FIND, [&](Window dialog) {
+        testdrive::clickButton(item(dialog, ID_FIND_HELP));
+        testdrive::clickButton(item(dialog, ID_CANCEL));
+    });
+    Command(CMD_FIND);
+    EXPECT_EQ(QueryHelpViewer(Process().help).panel, 2046);
+    CloseHelpViewer(Process().help);
 }
 
 TEST_F(Finding, AButton2DoubleClickSearchesTheWordUnderThePointer) {
@@ -428,7 +440,7 @@ TEST_F(Finding, PictureOfTheDialogOverAMatch) {
     if (directory == nullptr)
         GTEST_SKIP() << "TALVORN_FIND_PICTURE is not set";
     std::vector<AppendSpec> appends = Appends(1, 3, 4);
-    appends[1].extra = {"The meeting of the users' group moves to the big room."};
+    appends[1].extra = {"The big room is free on Friday for the users' group."};
     Start({WriteForum("FORA\\GROUP.FOR", ForumLines("GROUP", appends))});
     NormalView();
     ShowLines(22);
@@ -436,18 +448,30 @@ TEST_F(Finding, PictureOfTheDialogOverAMatch) {
     Command(CMD_FIND);
     ASSERT_EQ(Data().FoundShown, 1);
     const std::string out(directory);
+    // The title row's kept picture does not follow a new title by itself.
+    invalidate(frameControl(Main().hwndFrame, frameid::TitleBar));
+    processMessagesUntil([] { return false; }, 200);
+    testdrive::grabToPng(Main().hwndFrame, out + "/window.png");
     testdrive::scriptDialog(DLG_FIND, [&](Window dialog) {
         const Rect frame = windowRect(Main().hwndFrame);
         const Rect box = windowRect(dialog);
         // Beside the match, as a user would move it.
         moveWindow(dialog, frame.left + frame.width() - box.width() - 30, frame.bottom + 40);
         const Rect moved = windowRect(dialog);
-        testdrive::grabToPng(Main().hwndFrame, out + "/window.png");
         testdrive::grabToPng(dialog, out + "/dialog.png");
         std::printf("offset +%d+%d\n", moved.left - frame.left, frame.top - moved.top);
         testdrive::clickButton(item(dialog, ID_CANCEL));
     });
     Command(CMD_FIND);
+
+    // The bookmark list with two marks.
+    browser::ProcessBookmarkRing().Add(browser::BookmarkEntry(Data(), 8));
+    browser::ProcessBookmarkRing().Add(browser::BookmarkEntry(Data(), 13));
+    testdrive::scriptDialog(DLG_BOOKMARKS, [&](Window dialog) {
+        testdrive::grabToPng(dialog, out + "/bookmarks.png");
+        testdrive::clickButton(item(dialog, ID_CANCEL));
+    });
+    Command(CMD_BOOKMARK_LIST);
 }
 
 } // namespace

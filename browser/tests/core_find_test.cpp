@@ -339,15 +339,15 @@ TEST_F(Bookmarks, AChosenEntryOfAnotherWindowsLinesIsRefused) {
     EXPECT_EQ(w->CurLine, 2);
 }
 
-// Lines of the append that with their LF ends and the closing NUL need
-// exactly `bytes` bytes.
-std::vector<std::string> AppendOfSize(int bytes) {
+// Lines of an append that with their ends (endLength bytes each) and the
+// closing NUL need exactly `bytes` bytes.
+std::vector<std::string> AppendOfSize(int bytes, int endLength = 1) {
     std::vector<std::string> lines = {"----- A"};
-    int used = 1 + static_cast<int>(lines[0].size()) + 1;
+    int used = 1 + static_cast<int>(lines[0].size()) + endLength;
     while (used < bytes) {
-        const int length = std::min(79, bytes - used - 1);
+        const int length = std::min(79, bytes - used - endLength);
         lines.push_back(std::string(static_cast<std::size_t>(length), 'w'));
-        used += length + 1;
+        used += length + endLength;
     }
     return lines;
 }
@@ -371,6 +371,20 @@ TEST(CopyAppend, AnAppendMustBeLowerThan64KWithItsClosingNul) {
     LinesWindow normal({"a"});
     std::string text;
     EXPECT_EQ(AppendText(*normal, text), CopyResult::NothingToCopy);
+}
+
+// Marked lines go in one block too: with CR LF ends and the NUL, below 64 KB.
+TEST(CopyMarkedText, MarkedLinesOf64KOrMoreAreRefused) {
+    for (int bytes : {65535, 65536}) {
+        const std::vector<std::string> lines = AppendOfSize(bytes, 2);
+        LinesWindow w(lines);
+        BeginMark(*w, 1);
+        ExtendMark(*w, w->LineCount);
+        std::string text;
+        EXPECT_EQ(MarkedText(*w, text), bytes == 65535 ? CopyResult::Ok : CopyResult::TooBig)
+            << bytes;
+        EXPECT_EQ(text.size(), bytes == 65535 ? 65534u : 0u);
+    }
 }
 
 } // namespace
