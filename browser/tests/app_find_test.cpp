@@ -215,6 +215,15 @@ TEST_F(Finding, TheDialogShowsTheOptionsAndRefusesAnEmptyString) {
     Command(CMD_FIND);
     EXPECT_EQ(QueryHelpViewer(Process().help).panel, 2046);
     CloseHelpViewer(Process().help);
+    // So does the help key.
+    testdrive::scriptDialog(DLG_FIND, [&](Window dialog) {
+        testdrive::pressKey(item(dialog, ID_FIND_ENTRY), 0, vkey::F1);
+        testdrive::clickButton(item(dialog, ID_CANCEL));
+    });
+    Command(CMD_FIND);
+    EXPECT_TRUE(QueryHelpViewer(Process().help).visible);
+    EXPECT_EQ(QueryHelpViewer(Process().help).panel, 2046);
+    CloseHelpViewer(Process().help);
 }
 
 TEST_F(Finding, AButton2DoubleClickSearchesTheWordUnderThePointer) {
