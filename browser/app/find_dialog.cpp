@@ -52,6 +52,7 @@ void InitFindDialog(Window dialog, BrowseWindow& window) {
 
     sendItem(dialog, ID_FIND_ENTRY, msg::EntrySetTextLimit, kSearchTextLimit);
     setItemText(dialog, ID_FIND_ENTRY, d.SearchText);
+    setFocus(item(dialog, ID_FIND_ENTRY));
     const int length = static_cast<int>(std::string(d.SearchText).size());
     // A word taken from under the pointer is kept as it stands; otherwise
     // the text is selected, so that typing replaces it.

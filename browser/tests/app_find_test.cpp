@@ -281,6 +281,8 @@ TEST_F(Finding, AMarkDraggedBelowTheWindowGrowsALineATickAndScrolls) {
     const Window client = Main().hwndClient;
     testdrive::mouseDown(client, 1, PointOnLine(2));
     EXPECT_EQ(mouseCapture(), client);
+    EXPECT_NE(Main().markPointer, 0u);
+    EXPECT_EQ(currentPointer(), Main().markPointer);
     EXPECT_TRUE(PaintKeepsBackground(Main()));
     testdrive::mouseMove(client, Point{10, -20}); // below the client
     processPendingMessages();
@@ -300,6 +302,7 @@ TEST_F(Finding, AMarkDraggedBelowTheWindowGrowsALineATickAndScrolls) {
     testdrive::mouseUp(client, 1, Point{10, -20});
     processPendingMessages();
     EXPECT_EQ(mouseCapture(), kNoWindow);
+    EXPECT_EQ(currentPointer(), systemPointer(SystemPointer::Arrow));
     EXPECT_FALSE(PaintKeepsBackground(Main()));
     const int marked = d.MarkLast;
     processMessagesUntil([] { return false; }, 300); // the timer has stopped
