@@ -258,7 +258,7 @@ void PaintLines(BrowseWindow& window, Painter& painter) {
         if (IsHeader(d, text)) {
             painter.fillRect(band, ColourOfSetting(s.HeaderBg));
             foreground = ColourOfSetting(s.HeaderFg);
-        } else if (line + 1 >= d.MarkFirst && line + 1 <= d.MarkLast && d.MarkLast > 0) {
+        } else if (d.MarkFirst > 0 && line + 1 >= d.MarkFirst && line + 1 <= d.MarkLast) {
             painter.fillRect(band, ColourOfSetting(s.MarkedBg));
             foreground = ColourOfSetting(s.MarkedFg);
         } else if (!numbers || keepBackground) {

@@ -54,6 +54,7 @@ CopyResult JoinLines(const BrowserWindowData& d, int first, int last, std::strin
 
 void BeginMark(BrowserWindowData& d, int line) {
     d.MarkFirst = 0;
+    d.MarkLast = 0;
     d.MarkAtEnd = 0;
     d.PointerLine = 0;
     d.MarkAnchor = line;
@@ -107,6 +108,7 @@ bool BookmarkMark(BrowserWindowData& d) {
 void ClearFoundAndMark(BrowserWindowData& d) {
     d.FoundShown = 0;
     d.MarkFirst = 0;
+    d.MarkLast = 0;
     d.MarkAtEnd = 0;
     d.PointerLine = 0;
 }

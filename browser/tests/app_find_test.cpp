@@ -266,6 +266,7 @@ TEST_F(Finding, Button2ClearsTheFoundTextAndTheMarkWithATone) {
     processPendingMessages();
     EXPECT_EQ(Data().FoundShown, 0);
     EXPECT_EQ(Data().MarkFirst, 0);
+    EXPECT_EQ(Data().MarkLast, 0);
     bool toned = false;
     for (const AlarmRecord& record : recordedAlarms())
         toned = toned || (record.isTone && record.frequency == 400 && record.durationMs == 80);

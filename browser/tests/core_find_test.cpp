@@ -252,6 +252,7 @@ TEST(Marks, TheMarkRunsFromTheAnchorToThePointerEitherWay) {
     ASSERT_EQ(MarkedText(*w, text), CopyResult::Ok);
     EXPECT_EQ(text, "c\r\nd\r\ne\r\nf\r\n");
     ClearFoundAndMark(*w);
+    EXPECT_EQ(w->MarkLast, 0);
     EXPECT_EQ(MarkedText(*w, text), CopyResult::NothingToCopy);
 }
 
