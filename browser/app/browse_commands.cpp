@@ -4,8 +4,10 @@
 #include "browser/app/app_ids.h"
 #include "browser/app/app_resources.h"
 #include "browser/app/browse_window.h"
+#include "browser/app/find_commands.h"
 #include "browser/core/change.h"
 #include "browser/core/control_file.h"
+#include "browser/core/find.h"
 #include "browser/core/navigation.h"
 #include "browser/core/navigation_open.h"
 #include "browser/core/position.h"
@@ -519,6 +521,7 @@ void SyncMenuStates(BrowseWindow& window) {
     const bool one = window.data.OneAppend != 0;
     checkMenuItem(menu, CMD_ONE_APPEND, one);
     enableMenuItem(menu, CMD_SCROLL_ACROSS, one);
+    enableMenuItem(menu, CMD_COPY_APPEND, one);
 }
 
 void HandleCommand(BrowseWindow& window, int command) {
@@ -552,6 +555,8 @@ void HandleCommand(BrowseWindow& window, int command) {
         return;
     if (command < CMD_WINDOW_FIRST)
         browser::ShowMessage(d, "");
+    if (FindAndMarkCommand(window, command))
+        return;
 
     switch (command) {
     case CMD_VIEW_ANOTHER_FILE:
@@ -571,6 +576,7 @@ void HandleCommand(BrowseWindow& window, int command) {
         break;
     case CMD_LINE_NUMBERS:
         FlipFlag(window, browser::kFlagLineNumbers, CMD_LINE_NUMBERS, true);
+        browser::PlaceFoundText(d);
         break;
     case CMD_BEEP:
         FlipFlag(window, browser::kFlagNoBeep, CMD_BEEP, false);

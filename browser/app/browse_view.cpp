@@ -3,6 +3,7 @@
 
 #include "browser/app/app_ids.h"
 #include "browser/app/browse_window.h"
+#include "browser/app/find_commands.h"
 #include "browser/core/navigation.h"
 #include "browser/core/reader.h"
 #include "browser/core/view.h"
@@ -222,9 +223,13 @@ void PaintLines(BrowseWindow& window, Painter& painter) {
     const int plainFg = ColourOfSetting(s.PlainFg);
     const int plainBg = ColourOfSetting(s.PlainBg);
 
-    // Steps 1 and 2: background, font, bars and status.
+    // Steps 1 and 2: background, font, bars and status.  While a mark is
+    // dragged the picture is painted over as it stands, every line band
+    // filled, so that it does not flicker.
     const Rect area = painter.updateRect();
-    painter.fillRect(area, plainBg);
+    const bool keepBackground = PaintKeepsBackground(window);
+    if (!keepBackground)
+        painter.fillRect(area, plainBg);
     painter.setFont(window.font);
     UpdateScrollAndStatus(window);
     if (d.LinesShown == 0 || d.LineHeight <= 0)
@@ -253,10 +258,10 @@ void PaintLines(BrowseWindow& window, Painter& painter) {
         if (IsHeader(d, text)) {
             painter.fillRect(band, ColourOfSetting(s.HeaderBg));
             foreground = ColourOfSetting(s.HeaderFg);
-        } else if (line + 1 >= d.MarkFirst && line + 1 <= d.MarkLast && d.MarkLast > 0) {
+        } else if (d.MarkFirst > 0 && line + 1 >= d.MarkFirst && line + 1 <= d.MarkLast) {
             painter.fillRect(band, ColourOfSetting(s.MarkedBg));
             foreground = ColourOfSetting(s.MarkedFg);
-        } else if (!numbers) {
+        } else if (!numbers || keepBackground) {
             painter.fillRect(band, plainBg);
         }
         if (numbers) {

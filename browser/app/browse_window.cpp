@@ -6,6 +6,7 @@
 
 #include "browser/app/app_ids.h"
 #include "browser/app/app_resources.h"
+#include "browser/app/find_commands.h"
 #include "browser/core/control_file.h"
 #include "browser/core/position.h"
 #include "browser/core/reader.h"
@@ -385,6 +386,8 @@ MsgResult ClientProc(Window client, Msg message, MsgParam mp1, MsgParam mp2) {
         return defaultWindowProc(client, message, mp1, mp2);
     if (IsBrowserMessage(message))
         return HandleBrowserMessage(*window, message, mp1, mp2);
+    if (HandleMarkingMouse(*window, message, mp1, mp2))
+        return 1;
     switch (message) {
     case msg::Paint:
         PaintClient(*window);

@@ -11,11 +11,29 @@ namespace {
 
 constexpr int kConferenceNameMax = 79;
 constexpr int kHorizontalPageChars = 8;
+constexpr int kLineNumberColumns = 6; // "%05d "
 
 } // namespace
 
 int PageLines(const BrowserWindowData& d) {
     return d.LineHeight > 0 ? d.ClientHeight / d.LineHeight : 0;
+}
+
+int ColumnToX(const BrowserWindowData& d, int column) {
+    return d.CharWidth + column * d.CharWidth;
+}
+
+int ColumnAtX(const BrowserWindowData& d, int x) {
+    if (d.CharWidth <= 0) {
+        return 0;
+    }
+    const int fromText = x + d.HorzPos - ColumnToX(d, 0);
+    // Rounded down also left of the text.
+    return fromText >= 0 ? fromText / d.CharWidth : -((-fromText + d.CharWidth - 1) / d.CharWidth);
+}
+
+int LineNumberColumns(const BrowserWindowData& d) {
+    return (d.settings.Flags & kFlagLineNumbers) != 0 ? kLineNumberColumns : 0;
 }
 
 ScrollUpdate UpdateScrollAndStatus(BrowserWindowData& d) {

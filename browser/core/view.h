@@ -33,6 +33,18 @@ std::string StatusText(const BrowserWindowData& window);
 // by Appends" without a directory); otherwise "Browsing <path>".
 std::string TitleText(const BrowserWindowData& window, bool minimised);
 
+// Columns of the painted text and pixels: the left edge of column (0 is
+// the first character drawn, one average character in from the client's
+// left), in forum coordinates before HorzPos is taken off; and the column
+// under client position x (negative left of the text).  Every column and
+// x of the view goes through these two.
+int ColumnToX(const BrowserWindowData& window, int column);
+int ColumnAtX(const BrowserWindowData& window, int x);
+
+// Columns the "%05d " line number takes before the text (0 when line
+// numbers are off).
+int LineNumberColumns(const BrowserWindowData& window);
+
 enum class ScrollAction { LineUp, LineDown, PageUp, PageDown, Thumb };
 
 // The step of a vertical scroll, clamped so that TopLine stays in

@@ -142,6 +142,35 @@ TEST_F(Painting, FoundTextIsDrawnInTheMarkedColours) {
     EXPECT_EQ(painter.fills.back().rect.left, d.FoundLeft - d.HorzPos);
 }
 
+// While a mark is dragged the area is not erased first; every line's band
+// is filled instead (plain ones too, with line numbers on), so no line is
+// drawn over its old picture.  Once the mark reaches the end it is erased.
+TEST_F(Painting, WhileMarkingTheAreaIsPaintedOverLineByLine) {
+    Start({WriteForum("FORA\\T.FOR", ForumLines("T", Appends(1, 1)))});
+    Command(CMD_ONE_APPEND);
+    Command(CMD_LINE_NUMBERS);
+    BrowseWindow& w = Main();
+    browser::BrowserWindowData& d = w.data;
+    d.MarkFirst = 3;
+    d.MarkLast = 4;
+    captureMouse(w.hwndClient);
+    const RecordingPainter marking = Paint();
+    const Rect area{0, 0, d.ClientWidth, d.ClientHeight};
+    ASSERT_FALSE(marking.fills.empty());
+    const Rect& first = marking.fills.front().rect;
+    EXPECT_FALSE(first.left == area.left && first.bottom == area.bottom &&
+                 first.right == area.right && first.top == area.top);
+    EXPECT_EQ(marking.fills.size(), marking.texts.size());
+    EXPECT_EQ(marking.fills.front().colour, colour::White); // the first line's band
+    EXPECT_EQ(marking.BandAt(marking.texts[2].y), colour::PaleGray);
+
+    d.MarkAtEnd = 1;
+    const RecordingPainter atEnd = Paint();
+    EXPECT_EQ(atEnd.fills.front().rect.top, area.top);
+    EXPECT_EQ(atEnd.fills.front().rect.bottom, area.bottom);
+    captureMouse(kNoWindow);
+}
+
 TEST_F(Painting, OnlyTheLinesMeetingTheAreaAreDrawn) {
     Start({WriteForum("FORA\\T.FOR", ForumLines("T", Appends(1, 6)))});
     Command(CMD_ONE_APPEND);
