@@ -147,6 +147,9 @@ TEST_F(Finding, ForwardSearchFindsEveryOccurrenceInOrder) {
 
 TEST_F(Finding, SearchInTheCurrentAppendReportsHitsElsewhereAsNotFound) {
     Start({NeedleForum()});
+    // A window lower than the forum, so the normal view keeps the first
+    // append at the top whatever the frame's size.
+    ShowLines(4);
     Command(CMD_ONE_APPEND);
     Command(CMD_ONE_APPEND); // one-append view of the first append
     Command(CMD_NEXT_APPEND);
@@ -461,8 +464,6 @@ TEST_F(Finding, PictureOfTheDialogOverAMatch) {
     Command(CMD_FIND);
     ASSERT_EQ(Data().FoundShown, 1);
     const std::string out(directory);
-    // The title row's kept picture does not follow a new title by itself.
-    invalidate(frameControl(Main().hwndFrame, frameid::TitleBar));
     processMessagesUntil([] { return false; }, 200);
     testdrive::grabToPng(Main().hwndFrame, out + "/window.png");
     testdrive::scriptDialog(DLG_FIND, [&](Window dialog) {
