@@ -54,6 +54,7 @@ struct Host::State {
     mutable std::condition_variable changed;
     std::vector<Session> sessions;
     Faults faults;
+    std::function<bool(ClientId)> clientEnded;
 
     struct Job {
         std::chrono::steady_clock::time_point due;
@@ -118,6 +119,20 @@ struct Host::State {
             }
         }
         return nullptr;
+    }
+
+    // Whether the owner of a session has ended without disconnecting; its
+    // sessions are free then.
+    bool ReleaseIfEnded(ClientId owner) {
+        if (!clientEnded || !clientEnded(owner)) {
+            return false;
+        }
+        for (Session& s : sessions) {
+            if (s.owner == owner) {
+                s.owner = 0;
+            }
+        }
+        return true;
     }
 
     Session* ConnectedTo(ClientId client) {
@@ -388,7 +403,7 @@ std::size_t Host::Call(ClientId client, std::uint16_t function, unsigned char* d
         } else if (st.faults.sessionInUse > 0) {
             --st.faults.sessionInUse;
             rc = kSessionInUse;
-        } else if (s->owner != 0 && s->owner != client) {
+        } else if (s->owner != 0 && s->owner != client && !st.ReleaseIfEnded(s->owner)) {
             rc = kSessionInUse;
         } else {
             if (connected != nullptr && connected != s) {
@@ -503,6 +518,11 @@ void Host::ClientGone(ClientId client) {
     if (Session* s = state_->ConnectedTo(client)) {
         s->owner = 0;
     }
+}
+
+void Host::SetClientEndedCheck(std::function<bool(ClientId)> hasEnded) {
+    std::lock_guard<std::mutex> guard(state_->lock);
+    state_->clientEnded = std::move(hasEnded);
 }
 
 std::string Host::Screen(char letter) const {
