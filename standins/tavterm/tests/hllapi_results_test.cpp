@@ -38,8 +38,7 @@ protected:
         std::string error;
         ASSERT_TRUE(socketServer->Start(tavterm::SocketPath(), error)) << error;
         void* address = nullptr;
-        ASSERT_EQ(platform::LoadModuleEntry(GetParam(), "HLLAPI", library, address),
-                  platform::kOk);
+        ASSERT_EQ(platform::LoadModuleEntry(GetParam(), "HLLAPI", library, address), platform::kOk);
         hllapi = reinterpret_cast<Entry*>(address);
         std::int16_t length = 1;
         ASSERT_EQ(Call(1, "A", length, 0), kOk);
@@ -75,9 +74,9 @@ TEST_P(HllapiResultsTest, CopyPresentationSpaceRefusesAPositionOutsideTheScreenA
         std::int16_t rc;
     };
     const Case cases[] = {
-        {0, 10, kBadPosition},  {-5, 10, kBadPosition}, {1921, 1, kBadPosition},
-        {1920, 1, kOk},         {1, 1920, kOk},         {1, 0, kBadLength},
-        {1, -1, kBadLength},    {1, -32768, kBadLength}, {1901, 100, kOk},
+        {0, 10, kBadPosition}, {-5, 10, kBadPosition},  {1921, 1, kBadPosition},
+        {1920, 1, kOk},        {1, 1920, kOk},          {1, 0, kBadLength},
+        {1, -1, kBadLength},   {1, -32768, kBadLength}, {1901, 100, kOk},
     };
     const std::string screen = host->Screen('A');
     for (const Case& c : cases) {
@@ -99,8 +98,8 @@ TEST_P(HllapiResultsTest, SendKeyTakesOneTo255Keystrokes) {
         std::int16_t length;
         std::int16_t rc;
     };
-    const Case cases[] = {{255, kOk}, {256, kBadLength}, {32767, kBadLength},
-                          {0, kBadLength}, {-1, kBadLength}};
+    const Case cases[] = {
+        {255, kOk}, {256, kBadLength}, {32767, kBadLength}, {0, kBadLength}, {-1, kBadLength}};
     const std::string keys(255, 'k');
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "length " << c.length);
