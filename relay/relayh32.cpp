@@ -166,7 +166,7 @@ public:
 
     enum class Result { Held, HeldAfterDeadOwner, TerminalGone };
 
-    // Waits for the lock as long as its holder calls; false when the
+    // Waits for the lock as long as its holder calls; TerminalGone when the
     // terminal program ended meanwhile.
     Result Take(TerminalObjects& o) {
         for (;;) {
