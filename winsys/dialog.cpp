@@ -4,6 +4,7 @@
 #include "winsys/dialog.h"
 #include "winsys/testing.h"
 
+#include <QApplication>
 #include <QEventLoop>
 #include <QFontMetrics>
 #include <QLabel>
@@ -184,8 +185,10 @@ Window loadDialogFromTemplate(Window parent, Window owner, WindowProc proc,
     QWidget* parentWidget = parent == kDesktopWindow ? nullptr : widgetOf(parent);
     QWidget* widget = makeHostWidget(object, parentWidget);
     attachWidget(object, widget);
-    if (parentWidget == nullptr)
+    if (parentWidget == nullptr) {
+        widget->setWindowFlags(desktopDecorations(dialogTemplate.frameFlags, Qt::Window));
         keepAboveOwner(widget, owner);
+    }
     widget->setFocusPolicy(Qt::NoFocus);
     widget->setWindowTitle(toQt(dialogTemplate.title));
     widget->setFont(toQtFont([&] {
@@ -264,6 +267,9 @@ MsgResult processDialog(Window dialog) {
             disabledOwner = top;
         }
     }
+    // When the dialog ends, the keyboard goes back to where it was.
+    const QPointer<QWidget> focusBefore = QApplication::focusWidget();
+    const Window owner = object->owner;
     if (!object->widget.isNull()) {
         const bool shown = object->widget->isVisible();
         if (shown)
@@ -302,6 +308,7 @@ MsgResult processDialog(Window dialog) {
         object->widget->hide();
         object->widget->setWindowModality(Qt::NonModal);
     }
+    giveFocusBack(focusBefore, owner, true);
     return object->result;
 }
 

@@ -1,5 +1,8 @@
 // Colours, fonts and the drawing interface over the toolkit's painter.
-#include "winsys/core_internal.h"
+#include "winsys/paint_internal.h"
+
+#include "winsys/resources.h"
+#include "winsys/window_table.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -357,6 +360,8 @@ std::uint32_t rgbOfColour(int colourIndex) {
 }
 
 namespace detail {
+
+ControlPaint* currentControlPaint = nullptr;
 
 QColor toQtColour(int colourIndex) {
     if (colourIndex == colour::Default)

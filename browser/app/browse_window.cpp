@@ -112,7 +112,9 @@ void AddWindowItems(BrowseWindow& window) {
     BrowserProcess& process = Process();
     const Window menu = frameMenu(window.hwndFrame);
     removeMenuItem(menu, MENU_WINDOW_PLACEHOLDER);
-    // Copy the items of another open window, with their attributes.
+    // Copy the items of another open window.  The check mark stays behind:
+    // in the source it marks the source window's own item, and a window's
+    // menu checks only the item of that window.
     for (Window other : process.WindowTable) {
         BrowseWindow* source = WindowOf(other);
         if (source == nullptr || source == &window)
@@ -120,8 +122,8 @@ void AddWindowItems(BrowseWindow& window) {
         const Window sourceMenu = frameMenu(source->hwndFrame);
         for (int id : menuItemIds(sourceMenu, MENU_WINDOW)) {
             MenuItemTemplate item{id, menuItemText(sourceMenu, id), 0, {}, false};
-            if (isMenuItemChecked(sourceMenu, id))
-                item.attributes |= menuattr::Checked;
+            if (!isMenuItemEnabled(sourceMenu, id))
+                item.attributes |= menuattr::Disabled;
             insertMenuItem(menu, MENU_WINDOW, -1, item);
         }
         break;
@@ -200,17 +202,18 @@ void LayOutExtraControls(BrowseWindow& window, FrameLayout& layout) {
     const int width = layout.frameSize.cx;
     const bool minimised = frameState(frame) == FrameState::Minimised;
 
-    // Title row: the drag button at the left, the status field at the right.
-    if (FramePlacement* title = layout.find(frameControl(frame, frameid::TitleBar))) {
+    // The desktop draws the title bar; the row of the menu bar takes what
+    // sat in it: the drag button at the left, the status field at the right.
+    if (FramePlacement* bar = layout.find(frameMenu(frame))) {
+        const int rowHeight = bar->rect.height();
         const Size drag = bitmapSize(Process().pictureDrag);
-        const int dragWidth = std::max(drag.cx, title->rect.height()) + 2;
+        const int dragWidth = std::max(drag.cx, rowHeight) + 2;
         const int statusWidth = kStatusWidthChars * fontMetrics(kControlFont).averageCharWidth + 8;
-        Rect dragRect{title->rect.left, title->rect.bottom, title->rect.left + dragWidth,
-                      title->rect.top};
-        Rect statusRect{title->rect.right - statusWidth, title->rect.bottom + 1,
-                        title->rect.right - 2, title->rect.top - 1};
-        title->rect.left += dragWidth;
-        title->rect.right = statusRect.left - 2;
+        Rect dragRect{bar->rect.left, bar->rect.bottom, bar->rect.left + dragWidth, bar->rect.top};
+        Rect statusRect{bar->rect.right - statusWidth, bar->rect.bottom + 1, bar->rect.right - 2,
+                        bar->rect.top - 1};
+        bar->rect.left += dragWidth;
+        bar->rect.right = std::max(bar->rect.left, statusRect.left - 2);
         layout.placements.push_back({window.hwndDropButton, dragRect, !minimised});
         layout.placements.push_back({window.hwndStatusFrame, statusRect, true});
         Rect inner{statusRect.left + 1, statusRect.bottom + 1, statusRect.right - 1,
@@ -304,7 +307,9 @@ MsgResult BrowserFrameProc(Window frame, Msg message, MsgParam mp1, MsgParam mp2
                                  : state == FrameState::Maximised ? 2
                                                                   : 0);
         const MsgResult result = callProc(oldFrameProc, frame, message, mp1, mp2);
-        SetTitle(*window);
+        // The title of the state the frame goes into: the layer tells a
+        // request before the state changes.
+        setWindowText(frame, browser::TitleText(window->data, state == FrameState::Minimised));
         updateFrame(frame);
         return result;
     }
@@ -414,7 +419,7 @@ MsgResult ClientProc(Window client, Msg message, MsgParam mp1, MsgParam mp2) {
                          : Process().pictureDrag;
                 button->painter->fillRect(button->rect, colour::DialogBackground);
                 const Size size = bitmapSize(picture);
-                const int available = titleBarHeight() - 2;
+                const int available = button->rect.height() - 2;
                 if (size.cy > available && !home) {
                     const int middle = (size.cy - available) / 2;
                     button->painter->drawBitmapPart(picture,

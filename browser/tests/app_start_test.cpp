@@ -309,8 +309,6 @@ TEST_F(Windows, WindowItemsAreRenumberedAfterAMiddleWindowCloses) {
     Command(CMD_NEW_WINDOW);
     EXPECT_EQ(WindowItems(*WindowInSlot(0)),
               (std::vector<std::string>{"~1. T.FOR*", "~2. Untitled", "~3. Untitled"}));
-    EXPECT_EQ(WindowItems(*WindowInSlot(2)),
-              (std::vector<std::string>{"~1. T.FOR*", "~2. Untitled", "~3. Untitled*"}));
     Command(CMD_CLOSE, WindowInSlot(1));
     EXPECT_EQ(Process().windowCount, 2);
     EXPECT_EQ(WindowItems(*WindowInSlot(0)),
@@ -323,6 +321,32 @@ TEST_F(Windows, WindowItemsAreRenumberedAfterAMiddleWindowCloses) {
     // Choosing an item activates that window.
     Command(CMD_WINDOW_FIRST + 2);
     EXPECT_EQ(activeWindow(), WindowInSlot(2)->hwndFrame);
+}
+
+// Items copied into a new window's menu come from an open window's menu,
+// where that window's own item is the checked one.
+TEST_F(Windows, EachWindowsMenuChecksOnlyItsOwnItem) {
+    Start({WriteForum("FORA\\T.FOR", ForumLines("T", Appends(1, 3)))});
+    Command(CMD_NEW_WINDOW);
+    Command(CMD_NEW_WINDOW);
+    Command(CMD_NEW_WINDOW);
+    Command(CMD_CLOSE, WindowInSlot(1));
+    Command(CMD_NEW_WINDOW); // takes slot 1 again, as item 4
+    struct Case {
+        int slot;
+        std::vector<std::string> items;
+    };
+    const Case cases[] = {
+        {0, {"~1. T.FOR*", "~2. Untitled", "~3. Untitled", "~4. Untitled"}},
+        {1, {"~1. T.FOR", "~2. Untitled", "~3. Untitled", "~4. Untitled*"}},
+        {2, {"~1. T.FOR", "~2. Untitled*", "~3. Untitled", "~4. Untitled"}},
+        {3, {"~1. T.FOR", "~2. Untitled", "~3. Untitled*", "~4. Untitled"}},
+    };
+    for (const Case& c : cases) {
+        BrowseWindow* window = WindowInSlot(c.slot);
+        ASSERT_NE(window, nullptr) << "slot " << c.slot;
+        EXPECT_EQ(WindowItems(*window), c.items) << "slot " << c.slot;
+    }
 }
 
 TEST_F(Windows, CascadeStaysOnTheScreen) {
