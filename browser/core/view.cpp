@@ -3,6 +3,7 @@
 #include "browser/core/ui_sink.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string_view>
 
 namespace browser {
@@ -11,8 +12,49 @@ namespace {
 
 constexpr int kConferenceNameMax = 79;
 constexpr int kHorizontalPageChars = 8;
+constexpr int kTextWidthMarginChars = 6; // one before the text, five after
+
+// The column the view starts at (the nearest column start to HorzPos).
+int ColumnAt(const BrowserWindowData& d, int pixels) {
+    return static_cast<int>(std::lround(pixels / ColumnAdvance(d)));
+}
 
 } // namespace
+
+double ColumnAdvance(const BrowserWindowData& d) {
+    if (d.CharAdvance > 0)
+        return d.CharAdvance;
+    return std::max(d.CharWidth, 1);
+}
+
+int ColumnPixel(const BrowserWindowData& d, int column) {
+    return static_cast<int>(std::lround(column * ColumnAdvance(d)));
+}
+
+int TextWidthOf(const BrowserWindowData& d) {
+    return static_cast<int>(std::ceil((d.LongestLine + kTextWidthMarginChars) * ColumnAdvance(d)));
+}
+
+int EndPosition(const BrowserWindowData& d) {
+    return std::min(ColumnPixel(d, d.LongestLine), std::max(d.HorzRange, 0));
+}
+
+int HorizontalBarScale(const BrowserWindowData& d) {
+    return std::max(1, (d.HorzRange + kScrollBarLast - 1) / kScrollBarLast);
+}
+
+int HorizontalBarPosition(const BrowserWindowData& d, int pixels) {
+    const int scale = HorizontalBarScale(d);
+    if (pixels >= d.HorzRange)
+        return (d.HorzRange + scale - 1) / scale;
+    return pixels / scale;
+}
+
+int HorizontalBarPixels(const BrowserWindowData& d, int barPosition) {
+    if (barPosition >= HorizontalBarPosition(d, d.HorzRange))
+        return d.HorzRange;
+    return barPosition * HorizontalBarScale(d);
+}
 
 int PageLines(const BrowserWindowData& d) {
     return d.LineHeight > 0 ? d.ClientHeight / d.LineHeight : 0;
@@ -110,25 +152,26 @@ int VerticalScrollStep(const BrowserWindowData& d, ScrollAction action, int thum
 }
 
 int HorizontalScrollStep(const BrowserWindowData& d, ScrollAction action, int thumb) {
-    int step = 0;
+    const int column = ColumnAt(d, d.HorzPos);
+    int target = d.HorzPos;
     switch (action) {
     case ScrollAction::LineUp:
-        step = -d.CharWidth;
+        target = ColumnPixel(d, column - 1);
         break;
     case ScrollAction::LineDown:
-        step = d.CharWidth;
+        target = ColumnPixel(d, column + 1);
         break;
     case ScrollAction::PageUp:
-        step = -kHorizontalPageChars * d.CharWidth;
+        target = ColumnPixel(d, column - kHorizontalPageChars);
         break;
     case ScrollAction::PageDown:
-        step = kHorizontalPageChars * d.CharWidth;
+        target = ColumnPixel(d, column + kHorizontalPageChars);
         break;
     case ScrollAction::Thumb:
-        step = thumb - d.HorzPos;
+        target = thumb;
         break;
     }
-    return std::clamp(d.HorzPos + step, 0, std::max(d.HorzRange, 0)) - d.HorzPos;
+    return std::clamp(target, 0, std::max(d.HorzRange, 0)) - d.HorzPos;
 }
 
 } // namespace browser

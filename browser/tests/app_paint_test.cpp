@@ -156,5 +156,41 @@ TEST_F(Painting, OnlyTheLinesMeetingTheAreaAreDrawn) {
     EXPECT_EQ(painter.texts.front().text, browser::LineText(w.data, w.data.TopLine + 1));
 }
 
+// End on a long line brings its last character to the right margin: the
+// line's right edge, as the toolkit lays the drawn text out, stands five
+// columns of the font's real advance inside the client.  With columns
+// counted in whole pixels of the average width the end drifted off by a
+// fifth of a pixel per character.
+TEST_F(Painting, EndShowsTheLastCharacterOfALongLineAtTheRightMargin) {
+    for (const int length : {303, 4000, 15000}) {
+        SCOPED_TRACE(length);
+        const std::string line = std::string(length - 1, 'x') + "E";
+        std::vector<AppendSpec> appends = Appends(1, 2);
+        appends[0].extra = {line};
+        Start({WriteForum("FORA\\T.FOR", ForumLines("T", appends))});
+        if (Data().OneAppend)
+            Command(CMD_ONE_APPEND); // the whole forum: End goes across
+        const browser::BrowserWindowData& d = Data();
+        ASSERT_FALSE(d.OneAppend);
+        ASSERT_EQ(d.LongestLine, length);
+        ASSERT_TRUE(fontMetrics(Main().font).fixedPitch);
+        Key(vkey::End);
+        ASSERT_EQ(d.HorzPos, d.HorzRange);
+
+        const RecordingPainter painter = Paint();
+        const RecordingPainter::Text* drawn = nullptr;
+        for (const RecordingPainter::Text& text : painter.texts)
+            if (text.text == line)
+                drawn = &text;
+        ASSERT_NE(drawn, nullptr);
+        const double advance = fontMetrics(Main().font).charAdvance;
+        const int right = drawn->x + painter.textWidth(line);
+        EXPECT_NEAR(d.ClientWidth - right, 5 * advance, 1.0);
+        EXPECT_NEAR(drawn->x + length * d.CharAdvance, right, 1.0);
+        EXPECT_LE(right, d.ClientWidth);
+        Stop();
+    }
+}
+
 } // namespace
 } // namespace talvorn::testing
