@@ -13,6 +13,7 @@ namespace {
 constexpr int kConferenceNameMax = 79;
 constexpr int kHorizontalPageChars = 8;
 constexpr int kTextWidthMarginChars = 6; // one before the text, five after
+constexpr int kLineNumberChars = 6;      // "%05d " before each line with line numbers on
 
 // The column the view starts at (the nearest column start to HorzPos).
 int ColumnAt(const BrowserWindowData& d, int pixels) {
@@ -32,11 +33,15 @@ int ColumnPixel(const BrowserWindowData& d, int column) {
 }
 
 int TextWidthOf(const BrowserWindowData& d) {
-    return static_cast<int>(std::ceil((d.LongestLine + kTextWidthMarginChars) * ColumnAdvance(d)));
+    const bool numbers = (d.settings.Flags & kFlagLineNumbers) != 0;
+    const int columns = d.LongestLine + (numbers ? kLineNumberChars : 0) + kTextWidthMarginChars;
+    return static_cast<int>(std::ceil(columns * ColumnAdvance(d)));
 }
 
 int EndPosition(const BrowserWindowData& d) {
-    return std::min(ColumnPixel(d, d.LongestLine), std::max(d.HorzRange, 0));
+    const bool numbers = (d.settings.Flags & kFlagLineNumbers) != 0;
+    const int columns = d.LongestLine + (numbers ? kLineNumberChars : 0);
+    return std::min(ColumnPixel(d, columns), std::max(d.HorzRange, 0));
 }
 
 int HorizontalBarScale(const BrowserWindowData& d) {

@@ -40,12 +40,14 @@ std::string TitleText(const BrowserWindowData& window, bool minimised);
 double ColumnAdvance(const BrowserWindowData& window);
 int ColumnPixel(const BrowserWindowData& window, int column);
 
-// The width of the text: LongestLine columns, one before them (the left
-// margin) and five after, rounded up to whole pixels.
+// The width of the text: LongestLine columns (and the six of the line
+// number with line numbers on), one before them (the left margin) and five
+// after, rounded up to whole pixels.
 int TextWidthOf(const BrowserWindowData& window);
 
-// Where End scrolls to: LongestLine columns across, at most HorzRange (where
-// the end of the longest line stands five columns inside the right edge).
+// Where End scrolls to: LongestLine columns across (and the line number's),
+// at most HorzRange (where the end of the longest line stands five columns
+// inside the right edge).
 int EndPosition(const BrowserWindowData& window);
 
 // The horizontal bar counts in pixels while the range fits its 16-bit

@@ -162,17 +162,26 @@ TEST_F(Painting, OnlyTheLinesMeetingTheAreaAreDrawn) {
 // counted in whole pixels of the average width the end drifted off by a
 // fifth of a pixel per character.
 TEST_F(Painting, EndShowsTheLastCharacterOfALongLineAtTheRightMargin) {
-    for (const int length : {303, 4000, 15000}) {
-        SCOPED_TRACE(length);
-        const std::string line = std::string(length - 1, 'x') + "E";
+    struct Case {
+        int length;
+        bool numbers;
+    };
+    for (const Case c :
+         {Case{303, false}, Case{4000, false}, Case{15000, false}, Case{303, true}}) {
+        SCOPED_TRACE(c.length);
+        SCOPED_TRACE(c.numbers ? "with line numbers" : "");
+        const std::string line = std::string(c.length - 1, 'x') + "E";
         std::vector<AppendSpec> appends = Appends(1, 2);
         appends[0].extra = {line};
         Start({WriteForum("FORA\\T.FOR", ForumLines("T", appends))});
         if (Data().OneAppend)
             Command(CMD_ONE_APPEND); // the whole forum: End goes across
+        const bool numbered = (Data().settings.Flags & browser::kFlagLineNumbers) != 0;
+        if (numbered != c.numbers)
+            Command(CMD_LINE_NUMBERS);
         const browser::BrowserWindowData& d = Data();
         ASSERT_FALSE(d.OneAppend);
-        ASSERT_EQ(d.LongestLine, length);
+        ASSERT_EQ(d.LongestLine, c.length);
         ASSERT_TRUE(fontMetrics(Main().font).fixedPitch);
         Key(vkey::End);
         ASSERT_EQ(d.HorzPos, d.HorzRange);
@@ -180,14 +189,17 @@ TEST_F(Painting, EndShowsTheLastCharacterOfALongLineAtTheRightMargin) {
         const RecordingPainter painter = Paint();
         const RecordingPainter::Text* drawn = nullptr;
         for (const RecordingPainter::Text& text : painter.texts)
-            if (text.text == line)
+            if (text.text.size() >= line.size() &&
+                text.text.compare(text.text.size() - line.size(), line.size(), line) == 0)
                 drawn = &text;
         ASSERT_NE(drawn, nullptr);
         const double advance = fontMetrics(Main().font).charAdvance;
-        const int right = drawn->x + painter.textWidth(line);
+        const int right = drawn->x + painter.textWidth(drawn->text);
         EXPECT_NEAR(d.ClientWidth - right, 5 * advance, 1.0);
-        EXPECT_NEAR(drawn->x + length * d.CharAdvance, right, 1.0);
+        EXPECT_NEAR(drawn->x + drawn->text.size() * d.CharAdvance, right, 1.0);
         EXPECT_LE(right, d.ClientWidth);
+        if (c.numbers)
+            Command(CMD_LINE_NUMBERS); // as the next case expects
         Stop();
     }
 }
