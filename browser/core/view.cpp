@@ -33,9 +33,12 @@ int ColumnPixel(const BrowserWindowData& d, int column) {
 }
 
 int TextWidthOf(const BrowserWindowData& d) {
+    // The left margin is drawn CharWidth wide; the columns after it are
+    // counted at the real advance.
     const bool numbers = (d.settings.Flags & kFlagLineNumbers) != 0;
-    const int columns = d.LongestLine + (numbers ? kLineNumberChars : 0) + kTextWidthMarginChars;
-    return static_cast<int>(std::ceil(columns * ColumnAdvance(d)));
+    const int columns =
+        d.LongestLine + (numbers ? kLineNumberChars : 0) + kTextWidthMarginChars - 1;
+    return d.CharWidth + static_cast<int>(std::ceil(columns * ColumnAdvance(d)));
 }
 
 int EndPosition(const BrowserWindowData& d) {

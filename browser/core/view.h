@@ -40,9 +40,9 @@ std::string TitleText(const BrowserWindowData& window, bool minimised);
 double ColumnAdvance(const BrowserWindowData& window);
 int ColumnPixel(const BrowserWindowData& window, int column);
 
-// The width of the text: LongestLine columns (and the six of the line
-// number with line numbers on), one before them (the left margin) and five
-// after, rounded up to whole pixels.
+// The width of the text: the left margin (CharWidth), LongestLine columns
+// (and the six of the line number with line numbers on) and five more, the
+// columns rounded up to whole pixels.
 int TextWidthOf(const BrowserWindowData& window);
 
 // Where End scrolls to: LongestLine columns across (and the line number's),

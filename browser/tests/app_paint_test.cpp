@@ -195,7 +195,9 @@ TEST_F(Painting, EndShowsTheLastCharacterOfALongLineAtTheRightMargin) {
         ASSERT_NE(drawn, nullptr);
         const double advance = fontMetrics(Main().font).charAdvance;
         const int right = drawn->x + painter.textWidth(drawn->text);
-        EXPECT_NEAR(d.ClientWidth - right, 5 * advance, 1.0);
+        // Five columns of margin, give or take the rounding of the text
+        // width up to whole pixels and of the toolkit's measure.
+        EXPECT_NEAR(d.ClientWidth - right, 5 * advance + 0.5, 1.0);
         EXPECT_NEAR(drawn->x + drawn->text.size() * d.CharAdvance, right, 1.0);
         EXPECT_LE(right, d.ClientWidth);
         if (c.numbers)

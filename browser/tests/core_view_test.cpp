@@ -128,7 +128,7 @@ TEST(View, TextWidthAndEndFollowTheRealAdvance) {
     w.d.ClientWidth = 640;
     w.d.LongestLine = 15000;
     w.d.TextWidth = TextWidthOf(w.d);
-    EXPECT_EQ(w.d.TextWidth, 117235); // 15006 columns of 7.8125 pixels, rounded up
+    EXPECT_EQ(w.d.TextWidth, 117235); // 8 of margin, 15005 columns of 7.8125 pixels rounded up
     UpdateScrollAndStatus(w.d);
     EXPECT_EQ(w.d.HorzRange, 117235 - 640);
     EXPECT_EQ(EndPosition(w.d), w.d.HorzRange);

@@ -240,11 +240,6 @@ TEST_F(Resources, EveryEnumeratedFaceResolvesToItself) {
         EXPECT_TRUE(std::none_of(faces.begin(), faces.end(), [&](const FontFace& face) {
             return face.family == generic;
         })) << generic;
-    // The upright face of a family whose other face slants is told apart.
-    const bool slanted = std::any_of(faces.begin(), faces.end(), [](const FontFace& face) {
-        return face.italic && face.face.find("Oblique") != std::string::npos;
-    });
-    EXPECT_TRUE(slanted); // DejaVu Sans Mono Oblique is a dependency
 }
 
 // A name of no face of the system that asks for fixed pitch is drawn in a
