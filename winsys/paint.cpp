@@ -200,6 +200,17 @@ bool measuresFixedPitch(const QFont& font) {
     return true;
 }
 
+// Outlines as they are drawn, without hinting: a page of text appears a
+// quarter sooner (the first sight of every glyph costs less), and at the
+// sizes the programs use it looks the same.  Nor are the font's optional
+// rules applied (kerning pairs, ligatures) where the script does not need
+// them: titles, menus and controls are measured and drawn without the
+// shaper's first reading of the font's tables.
+void drawAsThePrograms(QFont& font) {
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
+}
+
 bool isUprightRegular(const DatabaseFace& face) {
     return !face.bold && !face.italic;
 }
@@ -208,6 +219,7 @@ bool faceMeasuresFixedPitch(const DatabaseFace& face) {
     QFont font;
     selectFace(font, face, 0);
     font.setPointSize(kDefaultPointSize);
+    drawAsThePrograms(font); // the face measured is the one drawn later
     return measuresFixedPitch(font);
 }
 
@@ -535,14 +547,7 @@ QFont toQtFont(const FontSpec& spec) {
     font.setPointSize(spec.pointSize > 0 ? spec.pointSize : kDefaultPointSize);
     font.setUnderline(spec.attributes & fontattr::Underscore);
     font.setStrikeOut(spec.attributes & fontattr::StrikeOut);
-    // Outlines as they are drawn, without hinting: a page of text appears
-    // a quarter sooner (the first sight of every glyph costs less), and at
-    // the sizes the programs use it looks the same.  Nor are the font's
-    // optional rules applied (kerning pairs, ligatures) where the script
-    // does not need them: titles, menus and controls are measured and drawn
-    // without the shaper's first reading of the font's tables.
-    font.setHintingPreference(QFont::PreferNoHinting);
-    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
+    drawAsThePrograms(font);
     return font;
 }
 

@@ -197,9 +197,10 @@ void BuildFontTable() {
         table.erase(table.begin());
     // Without a face the database calls fixed pitch, the face that measures
     // so (the desktop's own when it does).
-    const std::string fixed = fixedPitchFace();
-    if (table.empty() && !fixed.empty())
-        table.push_back(ScalableEntry(fixed, fixed, 0));
+    if (table.empty()) {
+        const FontSpec fallback = FallbackFont();
+        table.push_back(ScalableEntry(fallback.face, fallback.face, 0));
+    }
 }
 
 void CreateWindowFont(BrowseWindow& window) {
