@@ -15,6 +15,7 @@
 #include "browser/core/reader_load.h"
 #include "browser/core/references.h"
 #include "browser/core/settings.h"
+#include "browser/core/view.h"
 #include "platform/module.h"
 #include "platform/process.h"
 #include "platform/segments.h"
@@ -576,6 +577,7 @@ void HandleCommand(BrowseWindow& window, int command) {
         break;
     case CMD_LINE_NUMBERS:
         FlipFlag(window, browser::kFlagLineNumbers, CMD_LINE_NUMBERS, true);
+        d.TextWidth = browser::TextWidthOf(d); // the numbers widen every line
         browser::PlaceFoundText(d);
         break;
     case CMD_BEEP:

@@ -185,5 +185,55 @@ TEST_F(Painting, OnlyTheLinesMeetingTheAreaAreDrawn) {
     EXPECT_EQ(painter.texts.front().text, browser::LineText(w.data, w.data.TopLine + 1));
 }
 
+// End on a long line brings its last character to the right margin: the
+// line's right edge, as the toolkit lays the drawn text out, stands five
+// columns of the font's real advance inside the client.  With columns
+// counted in whole pixels of the average width the end drifted off by a
+// fifth of a pixel per character.
+TEST_F(Painting, EndShowsTheLastCharacterOfALongLineAtTheRightMargin) {
+    struct Case {
+        int length;
+        bool numbers;
+    };
+    for (const Case c :
+         {Case{303, false}, Case{4000, false}, Case{15000, false}, Case{303, true}}) {
+        SCOPED_TRACE(c.length);
+        SCOPED_TRACE(c.numbers ? "with line numbers" : "");
+        const std::string line = std::string(c.length - 1, 'x') + "E";
+        std::vector<AppendSpec> appends = Appends(1, 2);
+        appends[0].extra = {line};
+        Start({WriteForum("FORA\\T.FOR", ForumLines("T", appends))});
+        if (Data().OneAppend)
+            Command(CMD_ONE_APPEND); // the whole forum: End goes across
+        const bool numbered = (Data().settings.Flags & browser::kFlagLineNumbers) != 0;
+        if (numbered != c.numbers)
+            Command(CMD_LINE_NUMBERS);
+        const browser::BrowserWindowData& d = Data();
+        ASSERT_FALSE(d.OneAppend);
+        ASSERT_EQ(d.LongestLine, c.length);
+        ASSERT_TRUE(fontMetrics(Main().font).fixedPitch);
+        Key(vkey::End);
+        ASSERT_EQ(d.HorzPos, d.HorzRange);
+
+        const RecordingPainter painter = Paint();
+        const RecordingPainter::Text* drawn = nullptr;
+        for (const RecordingPainter::Text& text : painter.texts)
+            if (text.text.size() >= line.size() &&
+                text.text.compare(text.text.size() - line.size(), line.size(), line) == 0)
+                drawn = &text;
+        ASSERT_NE(drawn, nullptr);
+        const double advance = fontMetrics(Main().font).charAdvance;
+        const int right = drawn->x + painter.textWidth(drawn->text);
+        // Five columns of margin, give or take the rounding of the text
+        // width up to whole pixels and of the toolkit's measure.
+        EXPECT_NEAR(d.ClientWidth - right, 5 * advance + 0.5, 1.0);
+        EXPECT_NEAR(drawn->x + drawn->text.size() * d.CharAdvance, right, 1.0);
+        EXPECT_LE(right, d.ClientWidth);
+        if (c.numbers)
+            Command(CMD_LINE_NUMBERS); // as the next case expects
+        Stop();
+    }
+}
+
 } // namespace
 } // namespace talvorn::testing

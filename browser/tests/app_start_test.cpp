@@ -114,6 +114,7 @@ TEST_F(StartUp, FontOutsideTheFontTableLeavesAFixedPitchFont) {
     SetInitData("# 99 2 0 1 0 9 15 8 0 100 100 640 420 7 2 0 9 0");
     Start({WriteForum("FORA\\T.FOR", ForumLines("T", Appends(1, 1)))});
     EXPECT_FALSE(Main().font.face.empty());
+    EXPECT_TRUE(fontMetrics(Main().font).fixedPitch);
     EXPECT_GT(Data().CharWidth, 0);
     EXPECT_GT(Data().LineHeight, 0);
     EXPECT_TRUE(BoxTexts().empty());
@@ -128,6 +129,18 @@ TEST_F(StartUp, FontTableListsFixedPitchFamiliesWithTenPointsAsTheDefaultSize) {
     EXPECT_EQ(Main().font.pointSize, 10);
     EXPECT_EQ(Main().font.face, table.front().face);
     EXPECT_TRUE(fontMetrics(Main().font).fixedPitch);
+    EXPECT_GT(Data().CharAdvance, 0);
+    EXPECT_EQ(Data().CharAdvance, fontMetrics(Main().font).charAdvance);
+    // Each family once, each in a face that draws every character alike
+    // (the database's word checked by measure), upright and regular.
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const FontSpec face{table[i].face, 10, 0};
+        EXPECT_TRUE(fontMetrics(face).fixedPitch) << table[i].face;
+        EXPECT_EQ(table[i].face.find("Italic"), std::string::npos) << table[i].face;
+        EXPECT_EQ(table[i].face.find("Oblique"), std::string::npos) << table[i].face;
+        for (std::size_t j = 0; j < i; ++j)
+            EXPECT_NE(table[i].family, table[j].family);
+    }
 }
 
 TEST_F(StartUp, MenuHoldsEveryCommandAndTheLaterOnesAreDisabled) {
