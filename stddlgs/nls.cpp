@@ -47,7 +47,8 @@ bool isDoubleByteBlank(const char* text, std::size_t index) {
 
 void LoadNationalLanguageFor(int codePage) {
     NationalLanguage tables;
-    tables.codePage = platform::IsSupportedCodePage(codePage) ? codePage : platform::kDefaultCodePage;
+    tables.codePage =
+        platform::IsSupportedCodePage(codePage) ? codePage : platform::kDefaultCodePage;
     for (const platform::LeadByteRange& range : platform::LeadByteRanges(tables.codePage)) {
         for (int byte = range.first; byte <= range.last; ++byte)
             tables.leadBytes[byte] = true;

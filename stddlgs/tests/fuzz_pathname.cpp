@@ -19,8 +19,7 @@ void tokenizeToTheEnd(const std::string& name) {
     char element[stddlgs::kPathBuffer];
     for (std::size_t guard = 0; guard <= path.size() + 1; ++guard) {
         int kind = 0;
-        if (stddlgs::TakeLastElement(path.data(), path.size(), element, sizeof element, &kind) ==
-            0)
+        if (stddlgs::TakeLastElement(path.data(), path.size(), element, sizeof element, &kind) == 0)
             return;
         if (std::strlen(element) >= sizeof element)
             __builtin_trap();

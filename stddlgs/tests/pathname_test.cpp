@@ -29,7 +29,8 @@ std::vector<Token> Tokens(const char* path, std::vector<std::string>& texts) {
     texts.reserve(32);
     for (int guard = 0; guard < 32; ++guard) {
         int kind = 0;
-        const int result = TakeLastElement(work.data(), work.size(), element, sizeof element, &kind);
+        const int result =
+            TakeLastElement(work.data(), work.size(), element, sizeof element, &kind);
         texts.emplace_back(element);
         tokens.push_back({kind, texts.back().c_str()});
         if (result == 0)
@@ -42,8 +43,8 @@ TEST_F(PathNames, TheTokenizerTakesElementsFromTheEnd) {
     std::vector<std::string> texts;
     const auto tokens = Tokens("C:\\FORA\\X.TXT", texts);
     ASSERT_EQ(tokens.size(), 6u);
-    const Token expected[] = {{TK_EXT, "TXT"},  {TK_NAME, "X."},  {TK_DIR, "FORA\\"},
-                              {TK_ROOT, "\\"},  {TK_DRIVE, "C:"}, {TK_END, ""}};
+    const Token expected[] = {{TK_EXT, "TXT"}, {TK_NAME, "X."},  {TK_DIR, "FORA\\"},
+                              {TK_ROOT, "\\"}, {TK_DRIVE, "C:"}, {TK_END, ""}};
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         EXPECT_EQ(tokens[i].kind, expected[i].kind) << i;
         EXPECT_STREQ(tokens[i].text, expected[i].text) << i;
@@ -265,11 +266,23 @@ TEST_F(PathNames, ALeadByteBeforeTheTerminatorIsOneCharacter) {
     LoadNationalLanguageFor(932);
     EXPECT_EQ(NextChar("A\x81", 1), 2u);
     EXPECT_EQ(NextChar("A\x81", 2), 2u);
-    EXPECT_EQ(NextChar("\x81\x5C" "B", 0), 2u);
-    EXPECT_EQ(PrevChar("\x81\x5C" "B", 2), 0u);
-    EXPECT_EQ(PrevChar("\x81\x5C" "B", 0), kNoPosition);
+    EXPECT_EQ(NextChar("\x81\x5C"
+                       "B",
+                       0),
+              2u);
+    EXPECT_EQ(PrevChar("\x81\x5C"
+                       "B",
+                       2),
+              0u);
+    EXPECT_EQ(PrevChar("\x81\x5C"
+                       "B",
+                       0),
+              kNoPosition);
     LoadNationalLanguageFor(850);
-    EXPECT_EQ(NextChar("\x81\x5C" "B", 0), 1u);
+    EXPECT_EQ(NextChar("\x81\x5C"
+                       "B",
+                       0),
+              1u);
 }
 
 TEST_F(PathNames, ASecondByteEqualToTheBackslashDoesNotSplit) {
@@ -287,9 +300,11 @@ TEST_F(PathNames, ASecondByteEqualToTheBackslashDoesNotSplit) {
 
 TEST_F(PathNames, DoubleByteBlanksAreTrimmedOnlyAtTheEnds) {
     LoadNationalLanguageFor(932);
-    char text[] = "\x81\x40 A\x81\x40" "B.TXT \x81\x40";
+    char text[] = "\x81\x40 A\x81\x40"
+                  "B.TXT \x81\x40";
     TrimBlanks(text, kTrimLeading | kTrimTrailing);
-    EXPECT_STREQ(text, "A\x81\x40" "B.TXT");
+    EXPECT_STREQ(text, "A\x81\x40"
+                       "B.TXT");
 }
 
 TEST_F(PathNames, CopiesAreCutAtACharacterBoundary) {
