@@ -90,6 +90,10 @@ if(TARGET talvorn)
                                        ${CMAKE_BINARY_DIR})
     set_tests_properties(install_test package_test PROPERTIES TIMEOUT 300)
 endif()
+# Every program and script says what it does on --help.
+add_test(NAME help_test COMMAND ${TALVORN_DESKTOP_DIR}/tests/help-test ${CMAKE_BINARY_DIR}
+                                ${CMAKE_SOURCE_DIR})
+set_tests_properties(help_test PROPERTIES TIMEOUT 300)
 
 # The Debian package: the same files under /usr, its dependencies found by
 # dpkg-shlibdeps from what the programs and libraries link.
