@@ -33,8 +33,9 @@ run: build
 
 # Installs the suite for this user under ~/.local (PREFIX=/other/prefix to
 # choose); `make package` builds the Debian package of the same layout.
+PREFIX ?= $(HOME)/.local
 install: build
-	@cmake --install $(BUILD) --strip $(if $(PREFIX),--prefix $(PREFIX))
+	@cmake --install $(BUILD) --strip --prefix $(PREFIX)
 
 package: build
 	@cd $(BUILD) && cpack -G DEB
