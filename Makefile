@@ -9,7 +9,7 @@ BUILD := build-sanitize
 CMAKE_ARGS += -DSANITIZE=ON
 endif
 
-.PHONY: all deps configure build test run bench fuzz clean format
+.PHONY: all deps configure build test run install package bench fuzz clean format
 
 all: build
 
@@ -28,7 +28,17 @@ test: build
 	@scripts/run-tests $(BUILD) $(JOBS)
 
 run: build
+	@scripts/install-deps --run
 	@scripts/run-suite $(BUILD)
+
+# Installs the suite for this user under ~/.local (PREFIX=/other/prefix to
+# choose); `make package` builds the Debian package of the same layout.
+PREFIX ?= $(HOME)/.local
+install: build
+	@cmake --install $(BUILD) --strip --prefix $(PREFIX)
+
+package: build
+	@cd $(BUILD) && cpack -G DEB
 
 bench: build
 	@scripts/run-benchmarks $(BUILD)

@@ -241,8 +241,8 @@ TEST_F(HostTest, ListUpdatesWritesOneStateLinePerForumInNameOrder) {
 }
 
 TEST_F(HostTest, ForaInConferenceDirectoriesAreListedOnceByName) {
-    WriteText(root / "fora" / "PCTOOLS" / "BIGTALK.FOR", "");
-    WriteText(root / "fora" / "PCTOOLS" / "MYNOTES.PRO", ""); // the name is taken already
+    WriteText(root / "fora" / "TOOLERY" / "BIGTALK.FOR", "");
+    WriteText(root / "fora" / "TOOLERY" / "MYNOTES.PRO", ""); // the name is taken already
     Host host(Config());
     Client c{host};
     c.Connect('A');
