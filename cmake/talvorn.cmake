@@ -30,7 +30,13 @@ function(talvorn_test)
 endfunction()
 
 # talvorn_fuzzer(NAME name SOURCES a.cpp LIBS lib1)
-# A libFuzzer target; built only with -DTALVORN_FUZZ=ON (clang), by `make fuzz`.
+# A libFuzzer target; built only with -DTALVORN_FUZZ=ON (clang), by `make fuzz`
+# (the target `fuzzers` builds them all).  The libraries it links carry the
+# same instrumentation (see the top CMakeLists.txt), so the fuzzer sees their
+# coverage and the sanitizers check their code.
+if(TALVORN_FUZZ)
+    add_custom_target(fuzzers)
+endif()
 function(talvorn_fuzzer)
     cmake_parse_arguments(F "" "NAME" "SOURCES;LIBS" ${ARGN})
     if(NOT TALVORN_FUZZ)
@@ -41,4 +47,5 @@ function(talvorn_fuzzer)
     target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
     target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
     set_target_properties(${F_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzzers)
+    add_dependencies(fuzzers ${F_NAME})
 endfunction()
