@@ -1,4 +1,4 @@
-#include "relay/hllinfo.h"
+#include "standins/tavterm/relay_request.h"
 #include "standins/tavterm/servers.h"
 
 namespace tavterm {
@@ -45,18 +45,14 @@ void RelayServer::Stop() {
 }
 
 void RelayServer::Serve() {
-    relay::HllInfoView info{static_cast<unsigned char*>(block_.data())};
+    auto* block = static_cast<unsigned char*>(block_.data());
     for (;;) {
         request_.Wait(platform::kWaitForever);
         request_.Reset();
         if (stopping_) {
             return;
         }
-        std::int16_t length = info.apilen();
-        std::int16_t rc = info.apiret();
-        host_.Call(kRelayClient, info.apifunc(), info.buffer(), relay::kDataBytes, length, rc);
-        info.setApilen(length);
-        info.setApiret(rc);
+        AnswerRelayRequest(host_, kRelayClient, block);
         answer_.Post();
     }
 }
