@@ -42,8 +42,10 @@ inline const std::string& ScratchDirectory() {
     return *directory;
 }
 
-// C: is the scratch directory's c/, the current directory C:\, and the user
-// profile lives in its config/.  Only C: is mapped.
+// C: is the scratch directory's c/ and the user profile lives in its
+// config/.  Only C: is mapped.  The current directory is left alone: moving
+// it would move the host working directory, under the fuzzer's relative
+// corpus paths.
 inline void SetUpScratchDrive() {
     const std::string& root = ScratchDirectory();
     std::filesystem::create_directories(root + "/c");
@@ -53,8 +55,6 @@ inline void SetUpScratchDrive() {
     ::unsetenv("DPATH");
     ::setenv("PATH", "C:\\", 1);
     platform::ReloadDriveMap();
-    platform::SetCurrentDrive(3);
-    Check(platform::ChangeDir("C:\\") == platform::kOk);
     platform::CloseUserProfile();
 }
 
