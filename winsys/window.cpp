@@ -47,12 +47,30 @@ constexpr Window kFirstHandle = 16;
 constexpr int kWaitSliceMs = 2;
 // A paint region of more parts than this is painted as one rectangle.
 constexpr std::size_t kMaxPaintParts = 16;
+// Window words are 4 bytes each, at byte indexes 0, 4, 8, ...; frames,
+// dialogs and controls have four of them.
+constexpr int kWindowWordBytes = 4;
+constexpr std::size_t kBuiltInWindowWords = 4;
 
 struct ClassInfo {
     WindowProc proc = nullptr;
     std::uint32_t classStyle = 0;
     int windowDataBytes = 0;
 };
+
+// A window of a registered class has the whole words its class's bytes hold.
+std::size_t classWindowWords(int windowDataBytes) {
+    return windowDataBytes > 0 ? static_cast<std::size_t>(windowDataBytes / kWindowWordBytes) : 0;
+}
+
+// The slot of the word at a byte index; false when no word of the window
+// begins there.
+bool findWindowWord(const WindowObject& object, int index, std::size_t& slot) {
+    if (index < 0 || index % kWindowWordBytes != 0)
+        return false;
+    slot = static_cast<std::size_t>(index / kWindowWordBytes);
+    return slot < object.words.size();
+}
 
 // The window table.  The mutex guards the map itself; the objects are touched
 // only by the window thread.
@@ -699,7 +717,7 @@ WindowObject& newObject(Kind kind, const std::string& className, Window parent, 
     object->owner = owner;
     object->id = id;
     object->style = windowStyle;
-    object->words.assign(4, 0);
+    object->words.assign(kBuiltInWindowWords, 0);
     WindowObject& ref = *object;
     windows.emplace(ref.handle, std::move(object));
     return ref;
@@ -955,9 +973,7 @@ Window createWindow(Window parent, const std::string& className, const std::stri
     WindowObject& object = newObject(Kind::Generic, className, parent, owner, id, windowStyle);
     object.proc = found->second.proc;
     object.classStyle = found->second.classStyle;
-    const std::size_t wordSlots =
-        std::max<std::size_t>(4, static_cast<std::size_t>(found->second.windowDataBytes + 3) / 4);
-    object.words.assign(wordSlots, 0);
+    object.words.assign(classWindowWords(found->second.windowDataBytes), 0);
     object.text = text;
     QWidget* parentWidget =
         (parent == kDesktopWindow || parent == kObjectWindow) ? nullptr : widgetOf(parent);
@@ -1671,10 +1687,8 @@ void* windowPointer(Window window, int index) {
 
 bool setWindowLong(Window window, int index, std::intptr_t value) {
     WindowObject* object = find(window);
-    if (object == nullptr || index < 0)
-        return false;
-    const std::size_t slot = static_cast<std::size_t>(index) / 4;
-    if (slot >= object->words.size())
+    std::size_t slot = 0;
+    if (object == nullptr || !findWindowWord(*object, index, slot))
         return false;
     object->words[slot] = value;
     return true;
@@ -1682,10 +1696,10 @@ bool setWindowLong(Window window, int index, std::intptr_t value) {
 
 std::intptr_t windowLong(Window window, int index) {
     WindowObject* object = find(window);
-    if (object == nullptr || index < 0)
+    std::size_t slot = 0;
+    if (object == nullptr || !findWindowWord(*object, index, slot))
         return 0;
-    const std::size_t slot = static_cast<std::size_t>(index) / 4;
-    return slot < object->words.size() ? object->words[slot] : 0;
+    return object->words[slot];
 }
 
 // --- Timers, mouse, pointers --------------------------------------------------

@@ -204,6 +204,10 @@ std::uint32_t windowStyle(Window window);
 bool setWindowStyle(Window window, std::uint32_t mask, std::uint32_t bits);
 
 // Window words: per-window slots for a program's record, set to 0 at creation.
+// A window of a registered class has windowDataBytes bytes of them; frames,
+// dialogs and controls have 16.  A word is 4 bytes at a byte index that is a
+// multiple of 4 (0, 4, ...); an index where no whole word of the window
+// begins is refused (false, and 0 or null when read).
 bool setWindowPointer(Window window, int index, void* value);
 void* windowPointer(Window window, int index);
 bool setWindowLong(Window window, int index, std::intptr_t value);

@@ -171,7 +171,58 @@ TEST_F(QualifyTest, BufferFormReportsOverflow) {
     EXPECT_STREQ(buffer, "C:\\ABCD");
 }
 
+TEST_F(QualifyTest, ComponentsOf255CharactersAreTakenAnd256Refused) {
+    const std::string longest = std::string(254, 'N') + "Z";
+    const std::string tooLong = longest + "Z";
+    struct Case {
+        std::string input;
+        Rc rc;
+        std::string expected;
+    } cases[] = {
+        {"C:\\" + longest, kOk, "C:\\" + longest},
+        {"C:\\" + longest + "\\X", kOk, "C:\\" + longest + "\\X"},
+        // Trailing dots and blanks are no part of the name.
+        {"C:\\" + longest + ".", kOk, "C:\\" + longest},
+        {"C:\\" + longest + " .", kOk, "C:\\" + longest},
+        {"C:\\" + tooLong, kFilenameExceedsRange, ""},
+        {"C:\\" + tooLong + "\\X", kFilenameExceedsRange, ""},
+        {"C:\\" + tooLong + "\\..\\X", kFilenameExceedsRange, ""},
+    };
+    for (const auto& test : cases) {
+        std::string full;
+        EXPECT_EQ(QualifyPath(test.input, full), test.rc) << test.input.size();
+        EXPECT_EQ(full, test.expected) << test.input.size();
+    }
+}
+
 using LookupTest = ScratchDrives;
+
+TEST_F(LookupTest, FilesOf255CharactersAreMadeAnd256Refused) {
+    const std::string longest = std::string(254, 'n') + "z";
+    const std::string tooLong = longest + "z";
+    File file;
+    const OpenMode create{OpenAccess::Write, ShareMode::DenyNone, OpenAction::CreateNew};
+    ASSERT_EQ(OpenFile("C:\\" + longest, create, file), kOk);
+    EXPECT_TRUE(fs::exists(c() / longest));
+    FileInfo info;
+    EXPECT_EQ(QueryPathInfo("C:\\" + longest, info), kOk);
+    EXPECT_EQ(info.name, longest);
+    ASSERT_EQ(MakeDir("D:\\" + longest), kOk);
+    EXPECT_TRUE(fs::is_directory(d() / longest));
+
+    // A name one longer is refused before any lookup: a missing file is not
+    // "not found" but too long.
+    std::string host;
+    EXPECT_EQ(HostPath("C:\\" + tooLong, host), kFilenameExceedsRange);
+    EXPECT_EQ(QueryPathInfo("C:\\" + tooLong, info), kFilenameExceedsRange);
+    EXPECT_FALSE(PathExists("C:\\" + tooLong));
+    EXPECT_EQ(OpenFile("C:\\" + tooLong, {}, file), kFilenameExceedsRange);
+    EXPECT_EQ(OpenFile("C:\\" + tooLong, create, file), kFilenameExceedsRange);
+    EXPECT_EQ(MakeDir("D:\\" + tooLong), kFilenameExceedsRange);
+    EXPECT_EQ(ChangeDir("C:\\" + tooLong), kFilenameExceedsRange);
+    EXPECT_EQ(std::distance(fs::directory_iterator(c()), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(d()), fs::directory_iterator()), 1);
+}
 
 TEST_F(LookupTest, EveryComponentIsFoundIgnoringCase) {
     write(c() / "Fora/Sub Dir/Forum.Txt", "text");

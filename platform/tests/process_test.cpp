@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -288,6 +289,23 @@ TEST_F(ProcessTest, WaitReportsExitCodesAndTimeouts) {
 
     ChildProcess none;
     EXPECT_EQ(none.wait(0, exitCode), kInvalidHandle);
+}
+
+TEST_F(ProcessTest, ProgramEndedByASignalReports128PlusItsNumber) {
+    setenv("PROF_SLEEP_MS", "60000", 1);
+    const struct {
+        int signal;
+        int exitCode;
+    } cases[] = {{SIGKILL, 137}, {SIGTERM, 143}, {SIGINT, 130}};
+    for (const auto& test : cases) {
+        ChildProcess process;
+        ASSERT_EQ(StartProgram({}, child_, {}, &process), kOk);
+        ASSERT_EQ(::kill(process.pid(), test.signal), 0);
+        int exitCode = -1;
+        ASSERT_EQ(process.wait(30000, exitCode), kOk) << test.signal;
+        EXPECT_EQ(exitCode, test.exitCode) << test.signal;
+        EXPECT_FALSE(process.isRunning());
+    }
 }
 
 TEST_F(ProcessTest, RunProgramReturnsTheExitCode) {

@@ -231,6 +231,50 @@ TEST_F(ProfileTest, BadNamesAreRefused) {
     EXPECT_EQ(profile.applicationNames(), "");
 }
 
+TEST_F(ProfileTest, NamesOf1024BytesAreTakenAnd1025Refused) {
+    const std::string longest = std::string(1023, 'N') + "Z";
+    const std::string tooLong = longest + "Z";
+    Profile profile = openNew();
+    struct Case {
+        std::string application;
+        std::string key;
+        Rc rc;
+    } cases[] = {
+        {longest, "KEY", kOk},
+        {"APP", longest, kOk},
+        {longest, longest, kOk},
+        {tooLong, "KEY", kInvalidParameter},
+        {"APP", tooLong, kInvalidParameter},
+        {tooLong, longest, kInvalidParameter},
+        {longest, tooLong, kInvalidParameter},
+    };
+    for (const auto& test : cases) {
+        const std::string where =
+            std::to_string(test.application.size()) + "/" + std::to_string(test.key.size());
+        EXPECT_EQ(profile.writeString(test.application, test.key, "text"), test.rc) << where;
+        EXPECT_EQ(profile.hasKey(test.application, test.key), test.rc == kOk) << where;
+        EXPECT_EQ(profile.writeInt(test.application, test.key, 7), test.rc) << where;
+        EXPECT_EQ(profile.queryInt(test.application, test.key, -1), test.rc == kOk ? 7 : -1)
+            << where;
+        EXPECT_EQ(profile.writeData(test.application, test.key, "\1\2", 2), test.rc) << where;
+        std::vector<unsigned char> data;
+        EXPECT_EQ(profile.queryData(test.application, test.key, data), test.rc == kOk) << where;
+        EXPECT_EQ(profile.deleteKey(test.application, test.key), test.rc) << where;
+        EXPECT_FALSE(profile.hasKey(test.application, test.key)) << where;
+    }
+
+    // The names at the limit are listed whole, the longer ones never stored.
+    ASSERT_EQ(profile.writeString(longest, "KEY", "a"), kOk);
+    ASSERT_EQ(profile.writeString(longest, longest, "b"), kOk);
+    ASSERT_EQ(profile.writeString("APP", "KEY", "c"), kOk);
+    EXPECT_EQ(profile.applicationNames(), nulList({longest.c_str(), "APP"}));
+    EXPECT_EQ(profile.keyNames(longest), nulList({"KEY", longest.c_str()}));
+    EXPECT_EQ(profile.keyNames(tooLong), "");
+    EXPECT_EQ(profile.deleteApplication(tooLong), kInvalidParameter);
+    EXPECT_EQ(profile.deleteApplication(longest), kOk);
+    EXPECT_EQ(profile.applicationNames(), nulList({"APP"}));
+}
+
 TEST_F(ProfileTest, ValuesPersistAndAreSharedBetweenHandles) {
     {
         Profile first = openNew();

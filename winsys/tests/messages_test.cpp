@@ -143,6 +143,41 @@ TEST_F(Messages, WindowWordsHoldTheProgramsRecord) {
     EXPECT_FALSE(setWindowLong(window_, -4, 1));
 }
 
+TEST_F(Messages, WindowWordsEndWithTheBytesOfTheClass) {
+    registerClass("NoWords", defaultWindowProc);
+    registerClass("OneWord", defaultWindowProc, 0, 4);
+    registerClass("OneWordAndAHalf", defaultWindowProc, 0, 6);
+    const struct {
+        const char* className;
+        int words; // 4 bytes each
+    } cases[] = {
+        {"NoWords", 0},
+        {"OneWord", 1},
+        {"OneWordAndAHalf", 1},
+        {"Recorder", 2}, // 8 bytes
+        {controlclass::Static, 4},
+    };
+    for (const auto& test : cases) {
+        const Window window =
+            createWindow(window_, test.className, "", 0, 0, 0, 10, 10, window_, 9);
+        ASSERT_NE(window, kNoWindow) << test.className;
+        const int lastIndex = 4 * (test.words - 1);
+        const int firstPast = 4 * test.words;
+        if (test.words > 0) {
+            EXPECT_TRUE(setWindowLong(window, lastIndex, 41)) << test.className;
+            EXPECT_EQ(windowLong(window, lastIndex), 41) << test.className;
+        }
+        EXPECT_FALSE(setWindowLong(window, firstPast, 42)) << test.className;
+        EXPECT_EQ(windowLong(window, firstPast), 0) << test.className;
+        EXPECT_FALSE(setWindowPointer(window, firstPast, &ticks)) << test.className;
+        EXPECT_EQ(windowPointer(window, firstPast), nullptr) << test.className;
+        // A word begins only at a multiple of four.
+        EXPECT_FALSE(setWindowLong(window, 2, 43)) << test.className;
+        EXPECT_NE(windowLong(window, 0), 43) << test.className;
+        destroyWindow(window);
+    }
+}
+
 TEST_F(Messages, TimerTicksByIdUntilStopped) {
     ticks = 0;
     const Window ticker = createWindow(kDesktopWindow, "Ticker", "", 0, 0, 0, 10, 10, kNoWindow, 3);
