@@ -1,6 +1,7 @@
 #include "browser/app/app_resources.h"
 
 #include "browser/app/app_ids.h"
+#include "browser/app/print_dialog.h"
 #include "browser/app/subject_dialog.h"
 #include "browser/core/ui_sink.h"
 #include "winsys/controls.h"
@@ -21,10 +22,10 @@ constexpr int kStringTableLastId = 19;
 // subject list, printing, colours, fonts, product information, the
 // registered fora list, composing appends).
 constexpr std::array kLaterCommands = {
-    CMD_COPY_APPEND,   CMD_COPY_MARKED,   CMD_PRINT_APPEND,    CMD_PRINT_FORUM,
-    CMD_FIND,          CMD_FIND_NEXT,     CMD_SET_COLOURS,     CMD_SET_FONTS,
-    CMD_LAST_MARKED,   CMD_BOOKMARK_LIST, CMD_CLEAR_BOOKMARKS, CMD_LIST_REGISTERED,
-    CMD_CREATE_APPEND, CMD_MODIFY_APPEND, CMD_PRODUCT_INFO,
+    CMD_COPY_APPEND,     CMD_COPY_MARKED,     CMD_FIND,          CMD_FIND_NEXT,
+    CMD_SET_COLOURS,     CMD_SET_FONTS,       CMD_LAST_MARKED,   CMD_BOOKMARK_LIST,
+    CMD_CLEAR_BOOKMARKS, CMD_LIST_REGISTERED, CMD_CREATE_APPEND, CMD_MODIFY_APPEND,
+    CMD_PRODUCT_INFO,
 };
 
 MenuItemTemplate Item(int id, const char* text) {
@@ -271,7 +272,7 @@ ResourceModule MakeResources() {
                        {kPictureHomePressed, "talvorn-res/home999.png"}};
     module.pointers = {{kMarkPointer, "talvorn-res/mark479.png", 3, 16}};
     module.dialogs = {NewFilenameDialog(), ProfileFileDialogTemplate(), DefaultsDialogTemplate(),
-                      GoToLineDialog(), SubjectDialogTemplate()};
+                      GoToLineDialog(),    SubjectDialogTemplate(),     PrintDialogTemplate()};
     return module;
 }
 

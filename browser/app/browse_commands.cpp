@@ -4,6 +4,7 @@
 #include "browser/app/app_ids.h"
 #include "browser/app/app_resources.h"
 #include "browser/app/browse_window.h"
+#include "browser/app/print_dialog.h"
 #include "browser/app/subject_dialog.h"
 #include "browser/core/change.h"
 #include "browser/core/control_file.h"
@@ -626,6 +627,12 @@ void HandleCommand(BrowseWindow& window, int command) {
         return;
     case CMD_SUBJECT_LIST:
         SubjectListCommand(window);
+        return;
+    case CMD_PRINT_FORUM:
+        PrintForumCommand(window);
+        return;
+    case CMD_PRINT_APPEND:
+        PrintAppendCommand(window);
         return;
     case CMD_REFRESH:
         if (browser::RefreshNeedsReload(d))
