@@ -57,7 +57,11 @@ struct SubjectDialogState {
     std::shared_ptr<SubjectRequest> pending; // the refresh being answered
     int lastNumber = 0;
     bool lastSorted = false;
-    int cancelMargin = 0; // from "Cancel" to the right border
+    // The controls' places in the template, taken before the first sizing:
+    // the layout keeps them where the template has them from the bottom.
+    std::vector<std::pair<int, Rect>> placed;
+    int templateWidth = 0;
+    int templateHeight = 0;
 };
 
 SubjectDialogState* StateOf(Window dialog) {
@@ -220,25 +224,56 @@ Size MinimumTrackingSize(Window dialog) {
                                                        titleBarHeight()};
 }
 
+// Ids of the controls in the order the layout places them.
+constexpr int kLaidOutControls[] = {ID_SUBJECT_LABEL, ID_SUBJECT_LIST, ID_SUBJECT_COUNT,
+                                    ID_SUBJECT_KEEP,  ID_SUBJECT_SORT, ID_SUBJECT_REFRESH,
+                                    ID_CANCEL};
+
+void RememberTemplatePlaces(Window dialog, SubjectDialogState& state) {
+    const Rect client = clientRect(dialog);
+    state.templateWidth = client.width();
+    state.templateHeight = client.height();
+    for (int id : kLaidOutControls)
+        state.placed.emplace_back(id, windowRect(item(dialog, id)));
+}
+
 // "Cancel" keeps its place against the right border, the label sits just
-// below the top, the list fills the width from just above the count line up
-// to one character row below the top.
+// below the top, the list fills the width (two border widths in) from just
+// above the count line up to one character row below the top.  The count
+// line, the check box, "Sort" and "Refresh" keep their places from the
+// bottom left corner.
 void LayOut(Window dialog, const SubjectDialogState& state, int width, int height) {
-    const Window cancel = item(dialog, ID_CANCEL);
-    const Window label = item(dialog, ID_SUBJECT_LABEL);
-    const Window list = item(dialog, ID_SUBJECT_LIST);
-    const Rect cancelRect = windowRect(cancel);
-    const Rect labelRect = windowRect(label);
-    const Rect countRect = windowRect(item(dialog, ID_SUBJECT_COUNT));
     const int margin = 2 * kBorderWidth;
-    setWindowPos(cancel, width - state.cancelMargin - cancelRect.width(), cancelRect.bottom,
-                 cancelRect.width(), cancelRect.height());
-    setWindowPos(label, labelRect.left, height - margin - labelRect.height(), labelRect.width(),
-                 labelRect.height());
-    const int listBottom = countRect.top + 1;
-    const int listTop = height - CharacterHeight() - margin;
-    setWindowPos(list, margin, listBottom, std::max(width - 2 * margin, 1),
-                 std::max(listTop - listBottom, 1));
+    Rect count;
+    for (const auto& [id, place] : state.placed) {
+        if (id == ID_SUBJECT_COUNT)
+            count = place;
+    }
+    for (const auto& [id, place] : state.placed) {
+        const Window control = item(dialog, id);
+        switch (id) {
+        case ID_CANCEL: {
+            const int fromRight = state.templateWidth - place.right;
+            setWindowPos(control, width - fromRight - place.width(), place.bottom, place.width(),
+                         place.height());
+            break;
+        }
+        case ID_SUBJECT_LABEL:
+            setWindowPos(control, place.left, height - margin - place.height(), place.width(),
+                         place.height());
+            break;
+        case ID_SUBJECT_LIST: {
+            const int bottom = count.top + 1;
+            const int top = height - CharacterHeight() - margin;
+            setWindowPos(control, margin, bottom, std::max(width - 2 * margin, 1),
+                         std::max(top - bottom, 1));
+            break;
+        }
+        default:
+            setWindowPos(control, place.left, place.bottom, place.width(), place.height());
+            break;
+        }
+    }
 }
 
 // The dialog's place and size are the window's subject dialog rectangle.
@@ -257,7 +292,7 @@ void InitSubjectDialog(Window dialog, BrowseWindow& window) {
     auto* state = new SubjectDialogState;
     state->window = &window;
     setWindowPointer(dialog, 0, state);
-    state->cancelMargin = clientRect(dialog).width() - windowRect(item(dialog, ID_CANCEL)).right;
+    RememberTemplatePlaces(dialog, *state);
     setPresParam(item(dialog, ID_SUBJECT_LIST), presparam::Font, kListFont);
     removeSystemCommand(dialog, syscmd::Minimize);
     setFrameMinimumSize(dialog, MinimumTrackingSize(dialog));
