@@ -60,6 +60,7 @@ struct SubjectDialogState {
     // The controls' places in the template, taken before the first sizing:
     // the layout keeps them where the template has them from the bottom.
     std::vector<std::pair<int, Rect>> placed;
+    FontMetrics listMetrics; // of the list's font
     int templateWidth = 0;
     int templateHeight = 0;
 };
@@ -139,13 +140,12 @@ void WorkDone(Window dialog, SubjectDialogState& state, int number) {
     const Window list = item(dialog, ID_SUBJECT_LIST);
     FillList(list, request->items);
     enableUpdate(list, true);
-    invalidate(list);
 
     const int selected = browser::SubjectToSelect(d, request->items);
-    if (selected >= 0) {
+    if (selected >= 0)
         send(list, msg::ListSelectItem, selected, 1);
+    if (selected > 0)
         send(list, msg::ListSetTopIndex, selected);
-    }
     d.SubjectsValid = 1;
     d.SubjectsBusy = 0;
     ShowBusy(false);
@@ -180,23 +180,24 @@ void ChooseSubject(Window dialog, SubjectDialogState& state) {
 
 // --- Drawing -----------------------------------------------------------------
 
-void DrawItem(OwnerItem& owner) {
+void DrawItem(OwnerItem& owner, const FontMetrics& metrics) {
     Painter& painter = *owner.painter;
     if (owner.selected != owner.selectedBefore) {
         painter.invertRect(owner.rect);
         owner.selectedBefore = owner.selected;
         return;
     }
-    const FontMetrics metrics = painter.metrics();
     const int box = metrics.averageCharWidth;
     const int baseline = owner.rect.bottom + metrics.descender;
     painter.fillRect(owner.rect, colour::Window);
 
+    // The list's font has a fixed pitch: a count of n digits is n boxes wide.
     char count[16];
-    std::snprintf(count, sizeof count, "%d",
-                  browser::SubjectHandleCount(static_cast<std::uint32_t>(owner.itemHandle)));
+    const int digits =
+        std::snprintf(count, sizeof count, "%d",
+                      browser::SubjectHandleCount(static_cast<std::uint32_t>(owner.itemHandle)));
     const int countRight = owner.rect.left + kCountColumnChars * box;
-    painter.drawText(countRight - painter.textWidth(count), baseline, count, colour::WindowText);
+    painter.drawText(countRight - digits * box, baseline, count, colour::WindowText);
 
     char text[kMaxDrawnSubject + 1] = {};
     send(owner.list, msg::ListQueryItemText, makeParam(owner.item, sizeof text), fromPointer(text));
@@ -294,6 +295,7 @@ void InitSubjectDialog(Window dialog, BrowseWindow& window) {
     setWindowPointer(dialog, 0, state);
     RememberTemplatePlaces(dialog, *state);
     setPresParam(item(dialog, ID_SUBJECT_LIST), presparam::Font, kListFont);
+    state->listMetrics = fontMetrics(kListFontSpec);
     removeSystemCommand(dialog, syscmd::Minimize);
     setFrameMinimumSize(dialog, MinimumTrackingSize(dialog));
     const std::int32_t* rect = window.data.settings.SubjectDlgRect;
@@ -321,7 +323,7 @@ MsgResult SubjectDialogProc(Window dialog, Msg message, MsgParam mp1, MsgParam m
         return 0;
     case msg::DrawItem:
         if (auto* owner = toPointer<OwnerItem>(mp2)) {
-            DrawItem(*owner);
+            DrawItem(*owner, state->listMetrics);
             return 1;
         }
         return 0;

@@ -33,6 +33,7 @@ std::vector<SubjectItem> BuildSubjectList(const BrowserWindowData& window, bool 
     // the list in one look-up however long the list is.
     const int codePage = platform::ProcessCodePage();
     std::unordered_map<std::string, std::size_t> itemOfText;
+    std::string key;
     for (int from = window.FirstLine; window.StopSem.load() == 0;) {
         int column = -1;
         int hit = FindLine(window, kSubjectTag, true, false, from, column);
@@ -40,9 +41,11 @@ std::vector<SubjectItem> BuildSubjectList(const BrowserWindowData& window, bool 
             break;
         }
         std::string_view subject = subjectOf(LineText(window, hit), column);
-        auto [found, added] =
-            itemOfText.try_emplace(platform::ToUpper(subject, codePage), items.size());
-        if (added) {
+        key.assign(subject);
+        platform::ToUpperInPlace(key, codePage);
+        auto found = itemOfText.find(key);
+        if (found == itemOfText.end()) {
+            itemOfText.emplace(key, items.size());
             items.push_back(SubjectItem{std::string(subject), 1, hit});
         } else {
             items[found->second].count += 1;
