@@ -356,6 +356,9 @@ void ClientDestroy(Window client) {
     if (found == Windows().end())
         return;
     std::shared_ptr<BrowseWindow> window = found->second;
+    // The subject dialog goes first: it works on this window's record.
+    if (window->hwndSubjectDlg != kNoWindow)
+        destroyWindow(window->hwndSubjectDlg);
     StopReading(*window);
     // Without an answer from the worker the record stays with it.
     if (window->data.AnalysisState.load() == browser::kAnalysisIdle &&

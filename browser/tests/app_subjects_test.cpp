@@ -218,6 +218,22 @@ TEST_F(Subjects, ALoadWhileTheListIsBuiltWaitsForTheBuilderAndShowsTheNewForum) 
     EXPECT_FALSE(PointerIsWait());
 }
 
+TEST_F(Subjects, ClosingAWindowTakesItsDialogAlong) {
+    Start({Forum()});
+    OpenList();
+    const Window dialog = Dialog();
+    BrowseWindow& first = Main();
+    testdrive::scriptDialog(DLG_NEW_FILENAME,
+                            [](Window shown) { testdrive::clickButton(item(shown, ID_CANCEL)); });
+    Command(CMD_NEW_WINDOW);
+    ASSERT_EQ(Process().windowCount, 2);
+    Command(CMD_CLOSE, &first);
+    processPendingMessages();
+    EXPECT_EQ(Process().windowCount, 1);
+    EXPECT_FALSE(isWindow(dialog));
+    EXPECT_FALSE(PointerIsWait());
+}
+
 TEST_F(Subjects, TheDialogKeepsItsRectangleAndMinimumSize) {
     Start({Forum()});
     OpenList();
