@@ -14,6 +14,8 @@ inline constexpr Rc kInvalidFunction = 1;
 inline constexpr Rc kFileNotFound = 2;
 inline constexpr Rc kPathNotFound = 3;
 inline constexpr Rc kTooManyOpenFiles = 4;
+// Also the answer for a named object that is not the caller's alone (another
+// owner, open to others, a symbolic link): IpcRefusalText() in ipc.h says why.
 inline constexpr Rc kAccessDenied = 5;
 inline constexpr Rc kInvalidHandle = 6;
 inline constexpr Rc kNotEnoughMemory = 8;
@@ -63,7 +65,7 @@ inline constexpr Rc kDirectoryNotEmpty = 145;
 inline constexpr Rc kFilenameExceedsRange = 206;
 inline constexpr Rc kTimeout = 640;
 inline constexpr Rc kAlreadyExists = 183;
-inline constexpr Rc kBadExeFormat = 193; // a module file that cannot be loaded
+inline constexpr Rc kBadExeFormat = 193;   // a module file that cannot be loaded
 inline constexpr Rc kNotFoundObject = 187; // named object (shared memory, semaphore) does not exist
 inline constexpr Rc kDuplicateName = 285;
 inline constexpr Rc kNotOwner = 288; // a semaphore released by a thread that does not own it

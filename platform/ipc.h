@@ -12,6 +12,16 @@
 // (or destructor) removes the name; handles that other processes opened stay
 // usable until they close them.  An object whose creator died without closing
 // is reclaimed by the next Create of the same name.
+//
+// Named objects belong to their user alone.  The namespace is a directory
+// (/dev/shm/<namespace>) that only the user may enter, and every object in it
+// is the user's, mode 0600.  A namespace or object that another account made
+// or could reach (another owner, group or other permission bits, a symbolic
+// link, something that is not a directory or plain file) is refused: Create,
+// Open and OpenOrCreate return kAccessDenied and IpcRefusalText() says which
+// and why.  Waits keep nothing in shared memory that a killed process could
+// leave behind: a process may be killed at any point without hanging the
+// others.
 
 #include "platform/errors.h"
 
@@ -270,5 +280,15 @@ inline Rc ReleaseFastSafeRamSem(FastSafeRamSem* sem) {
 
 // Namespace prefix of this process's named objects (for messages and tests).
 std::string IpcNamespace();
+
+// One line for the user about the last named object this thread was refused
+// (kAccessDenied from Create, Open or OpenOrCreate of a named object, or from
+// AllocSegment): which file it is and why, e.g.
+//   "/dev/shm/talvorn-1000 belongs to user 1001, not to you (user 1000)"
+//   "/dev/shm/talvorn-1000/mem.hllmem can be used by other users (mode 0644);
+//    only its owner may use it"
+//   "/dev/shm/talvorn-1000/ev.rlyfhll is a symbolic link"
+// Empty when nothing was refused yet.
+std::string IpcRefusalText();
 
 } // namespace platform

@@ -55,10 +55,13 @@ struct Table {
 };
 
 // What this process knows: which segments it has mapped, and of which
-// generation.  `access` is read without a lock on the fast path.
+// generation.  `access` is read without a lock on the fast path.  The
+// namespace directory stays open for the segments' files (it is never
+// removed while the table is in it, and the table is never removed).
 struct LocalState {
     std::mutex attachMutex;
     Table* table = nullptr;
+    Directory directory;
     std::uint32_t mappedGeneration[kSegmentCount] = {};
 };
 
@@ -89,33 +92,28 @@ char* SlotAddress(SegmentHandle handle) {
     return g_base + std::size_t{handle} * kSegmentMaxSize;
 }
 
-std::string SegmentShmName(SegmentHandle handle, std::uint32_t generation) {
-    return ShmName("seg", std::to_string(handle) + "." + std::to_string(generation));
+std::string SegmentFileName(SegmentHandle handle, std::uint32_t generation) {
+    return ObjectFileName("seg", std::to_string(handle) + "." + std::to_string(generation));
 }
 
-Table* CreateOrOpenTable() {
-    NamespaceLock lock(true);
-    if (!lock.held()) {
-        return nullptr;
-    }
-    const std::string name = ShmName("segtable", "0");
-    bool fresh = true;
-    int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0 && errno == EEXIST) {
-        fresh = false;
-        fd = shm_open(name.c_str(), O_RDWR | O_CLOEXEC, 0);
-    }
-    if (fd < 0) {
-        return nullptr;
-    }
+bool InitRobustMutex(pthread_mutex_t* mutex) {
+    pthread_mutexattr_t attributes;
+    pthread_mutexattr_init(&attributes);
+    pthread_mutexattr_setpshared(&attributes, PTHREAD_PROCESS_SHARED);
+    pthread_mutexattr_setrobust(&attributes, PTHREAD_MUTEX_ROBUST);
+    const int result = pthread_mutex_init(mutex, &attributes);
+    pthread_mutexattr_destroy(&attributes);
+    return result == 0;
+}
+
+// Maps the table file, made now or by an earlier process; `fresh` when made now.
+Table* MapTable(int fd, bool fresh) {
     struct stat info {};
     if (fstat(fd, &info) != 0 || (static_cast<std::size_t>(info.st_size) < sizeof(Table) &&
                                   ftruncate(fd, sizeof(Table)) != 0)) {
-        close(fd);
         return nullptr;
     }
     void* mapped = mmap(nullptr, sizeof(Table), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    close(fd);
     if (mapped == MAP_FAILED) {
         return nullptr;
     }
@@ -137,18 +135,63 @@ Table* CreateOrOpenTable() {
     return table;
 }
 
-Table* TheTable() {
+// The namespace's table (made when it is missing), and the namespace
+// directory kept open beside it.  kAccessDenied when either is refused.
+Rc CreateOrOpenTable(Table*& table, Directory& directory) {
+    Namespace space;
+    if (const Rc rc = space.Enter(Namespace::Use::Create); rc != kOk) {
+        return rc;
+    }
+    const std::string fileName = ObjectFileName("segtable", "0");
+    bool fresh = true;
+    int fd = -1;
+    Rc rc = CreateFileIn(space.directory(), fileName, fd);
+    if (rc == kFileExists) {
+        fresh = false;
+        rc = OpenFileIn(space.directory(), fileName, fd);
+    }
+    if (rc != kOk) {
+        return rc;
+    }
+    table = MapTable(fd, fresh);
+    close(fd);
+    if (table == nullptr) {
+        return kGeneralFailure;
+    }
+    // A descriptor of its own: a duplicate would share (and keep) the lock.
+    directory = {openat(space.directory().fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC),
+                 space.directory().path};
+    return directory.fd >= 0 ? kOk : RcFromErrno(errno);
+}
+
+// The table, or null with the reason in `failure`.
+Table* TheTable(Rc& failure) {
     std::lock_guard guard(g_local.attachMutex);
+    failure = kGeneralFailure;
     if (g_local.table == nullptr && g_base != nullptr) {
-        g_local.table = CreateOrOpenTable();
+        Table* table = nullptr;
+        Directory directory;
+        failure = CreateOrOpenTable(table, directory);
+        if (failure == kOk) {
+            g_local.directory = directory;
+            g_local.table = table;
+        } else if (table != nullptr) {
+            munmap(table, sizeof(Table));
+        }
     }
     return g_local.table;
 }
 
+// Locks the table's robust mutex, repairing it when its owner died (inside
+// a short critical section of plain updates: the table is still usable).
 class TableLock {
 public:
-    explicit TableLock(Table* table) : table_(table) { LockRobust(&table_->mutex); }
-    ~TableLock() { UnlockRobust(&table_->mutex); }
+    explicit TableLock(Table* table) : table_(table) {
+        if (pthread_mutex_lock(&table_->mutex) == EOWNERDEAD) {
+            pthread_mutex_consistent(&table_->mutex);
+        }
+    }
+    ~TableLock() { pthread_mutex_unlock(&table_->mutex); }
     TableLock(const TableLock&) = delete;
     TableLock& operator=(const TableLock&) = delete;
 
@@ -204,7 +247,7 @@ bool HasHolders(const Entry& entry) {
 
 // Gives the segment's memory back; the caller holds the table lock.
 void ReleaseEntry(Entry& entry, SegmentHandle handle) {
-    shm_unlink(SegmentShmName(handle, entry.generation).c_str());
+    unlinkat(g_local.directory.fd, SegmentFileName(handle, entry.generation).c_str(), 0);
     __atomic_store_n(&entry.size, 0, __ATOMIC_RELAXED);
     entry.flags = 0;
     std::memset(static_cast<void*>(entry.holders), 0, sizeof entry.holders);
@@ -222,9 +265,8 @@ void UnmapSlot(SegmentHandle handle) {
 // that long and sparse, so a resize never needs a new mapping).
 Rc MapSlot(SegmentHandle handle, const Entry& entry) {
     if (g_local.mappedGeneration[handle] != entry.generation) {
-        const int fd =
-            shm_open(SegmentShmName(handle, entry.generation).c_str(), O_RDWR | O_CLOEXEC, 0);
-        if (fd < 0) {
+        int fd = -1;
+        if (OpenFileIn(g_local.directory, SegmentFileName(handle, entry.generation), fd) != kOk) {
             return kInvalidHandle;
         }
         void* got = mmap(SlotAddress(handle), kSegmentMaxSize, PROT_READ | PROT_WRITE,
@@ -260,16 +302,16 @@ Rc TryAlloc(Table* table, std::uint32_t size, std::uint32_t flags, SegmentHandle
     Entry& entry = table->entries[found];
     const std::uint32_t generation =
         ++table->generation == 0 ? ++table->generation : table->generation;
-    const std::string name = SegmentShmName(found, generation);
-    shm_unlink(name.c_str()); // a leftover of a table that was made anew
-    const int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        return kNotEnoughMemory;
+    const std::string name = SegmentFileName(found, generation);
+    unlinkat(g_local.directory.fd, name.c_str(), 0); // a leftover of a table that was made anew
+    int fd = -1;
+    if (const Rc rc = CreateFileIn(g_local.directory, name, fd); rc != kOk) {
+        return rc == kAccessDenied ? rc : kNotEnoughMemory;
     }
     const bool sized = ftruncate(fd, kSegmentMaxSize) == 0;
     close(fd);
     if (!sized) {
-        shm_unlink(name.c_str());
+        unlinkat(g_local.directory.fd, name.c_str(), 0);
         return kNotEnoughMemory;
     }
     entry.generation = generation;
@@ -277,7 +319,7 @@ Rc TryAlloc(Table* table, std::uint32_t size, std::uint32_t flags, SegmentHandle
     std::memset(static_cast<void*>(entry.holders), 0, sizeof entry.holders);
     entry.holders[0] = StampOfThisProcess();
     if (MapSlot(found, entry) != kOk) {
-        shm_unlink(name.c_str());
+        unlinkat(g_local.directory.fd, name.c_str(), 0);
         entry.holders[0] = {};
         return kNotEnoughMemory;
     }
@@ -287,9 +329,9 @@ Rc TryAlloc(Table* table, std::uint32_t size, std::uint32_t flags, SegmentHandle
     return kOk;
 }
 
-Table* TableForUse() {
+Table* TableForUse(Rc& failure) {
     static std::once_flag reclaimed;
-    Table* table = TheTable();
+    Table* table = TheTable(failure);
     if (table != nullptr) {
         std::call_once(reclaimed, ReclaimDeadSegments);
     }
@@ -320,9 +362,10 @@ Rc AllocSegment(std::uint32_t size, std::uint32_t flags, SegmentHandle* handle) 
         return kInvalidParameter;
     }
     *handle = 0;
-    Table* table = TableForUse();
+    Rc failure = kOk;
+    Table* table = TableForUse(failure);
     if (table == nullptr) {
-        return kGeneralFailure;
+        return failure;
     }
     size = SizeFromRequest(size);
     Rc rc = TryAlloc(table, size, flags & kSegmentShareable, handle);
@@ -337,9 +380,10 @@ Rc ReallocSegment(SegmentHandle handle, std::uint32_t newSize) {
     if (newSize > kSegmentMaxSize) {
         return kInvalidParameter;
     }
-    Table* table = TableForUse();
+    Rc failure = kOk;
+    Table* table = TableForUse(failure);
     if (table == nullptr) {
-        return kGeneralFailure;
+        return failure;
     }
     newSize = SizeFromRequest(newSize);
     TableLock lock(table);
@@ -364,9 +408,10 @@ Rc ReallocSegment(SegmentHandle handle, std::uint32_t newSize) {
 }
 
 Rc FreeSegment(SegmentHandle handle) {
-    Table* table = TableForUse();
+    Rc failure = kOk;
+    Table* table = TableForUse(failure);
     if (table == nullptr) {
-        return kGeneralFailure;
+        return failure;
     }
     TableLock lock(table);
     Entry* entry = HeldEntry(table, handle);
@@ -385,9 +430,10 @@ Rc FreeSegment(SegmentHandle handle) {
 }
 
 Rc GiveSegment(SegmentHandle handle, std::uint32_t processId) {
-    Table* table = TableForUse();
+    Rc failure = kOk;
+    Table* table = TableForUse(failure);
     if (table == nullptr) {
-        return kGeneralFailure;
+        return failure;
     }
     const ProcessStamp receiver = StampOfProcess(processId);
     TableLock lock(table);
@@ -411,9 +457,10 @@ Rc GetSegment(SegmentHandle handle) {
     if (segments_detail::g_access[handle].load(std::memory_order_acquire) != 0) {
         return kOk;
     }
-    Table* table = TableForUse();
+    Rc failure = kOk;
+    Table* table = TableForUse(failure);
     if (table == nullptr) {
-        return kGeneralFailure;
+        return failure;
     }
     TableLock lock(table);
     Entry& entry = table->entries[handle];
@@ -434,9 +481,10 @@ Rc QuerySegmentSize(SegmentHandle handle, std::uint32_t* size) {
     if (size == nullptr) {
         return kInvalidParameter;
     }
-    Table* table = TableForUse();
+    Rc failure = kOk;
+    Table* table = TableForUse(failure);
     if (table == nullptr) {
-        return kGeneralFailure;
+        return failure;
     }
     TableLock lock(table);
     const Entry* entry = HeldEntry(table, handle);
@@ -471,7 +519,8 @@ void* PointerInMapped(std::uint32_t farAddress) {
 // process was given it.
 __attribute__((noinline)) void* MapAndPoint(std::uint32_t farAddress) {
     const SegmentHandle handle = HandleOf(farAddress);
-    Table* table = TableForUse();
+    Rc failure = kOk;
+    Table* table = TableForUse(failure);
     if (table == nullptr) {
         return nullptr;
     }
@@ -507,7 +556,8 @@ std::uint32_t FarAddress(const void* pointer) {
 }
 
 void ReclaimDeadSegments() {
-    Table* table = TheTable();
+    Rc failure = kOk;
+    Table* table = TheTable(failure);
     if (table == nullptr) {
         return;
     }

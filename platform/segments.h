@@ -35,7 +35,9 @@ inline constexpr std::uint32_t kSegmentShareable = 1; // may be given or asked f
 
 // Allocates a zero-filled segment of `size` bytes (1 to 65536; 0 also means
 // 65536).  kNotEnoughMemory when no handle or memory is left, kGeneralFailure
-// when the segment address range could not be reserved in this process.
+// when the segment address range could not be reserved in this process,
+// kAccessDenied when the namespace's handle table is refused (not the
+// caller's alone; IpcRefusalText in platform/ipc.h says why).
 Rc AllocSegment(std::uint32_t size, std::uint32_t flags, SegmentHandle* handle);
 // Changes the size (1 to 65536, 0 means 65536).  Bytes added are zero; bytes
 // cut off are lost.  kInvalidHandle when the caller has no access.

@@ -30,8 +30,6 @@
 
 namespace winsys::detail {
 
-ControlPaint* currentControlPaint = nullptr;
-
 namespace {
 
 constexpr int kDefaultEntryLimit = 32;
@@ -1331,8 +1329,7 @@ void linkMnemonics(Window parent) {
 
 bool isControlClass(const std::string& className) {
     return controlEntry(className) != nullptr || className == controlclass::Frame ||
-           className == controlclass::Dialog || className == controlclass::TitleBar ||
-           className == controlclass::Menu;
+           className == controlclass::Dialog || className == controlclass::Menu;
 }
 
 WindowObject* createControl(Window parent, const std::string& className, const std::string& text,

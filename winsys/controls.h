@@ -21,7 +21,6 @@ constexpr const char* ListBox = "#listbox";
 constexpr const char* ComboBox = "#combobox";
 constexpr const char* ScrollBar = "#scrollbar";
 constexpr const char* Mle = "#mle";
-constexpr const char* TitleBar = "#titlebar";
 constexpr const char* Menu = "#menu";
 constexpr const char* Dialog = "#dialog";
 } // namespace controlclass

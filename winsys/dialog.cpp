@@ -4,6 +4,7 @@
 #include "winsys/dialog.h"
 #include "winsys/testing.h"
 
+#include <QApplication>
 #include <QEventLoop>
 #include <QFontMetrics>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 
 namespace winsys {
@@ -29,6 +31,14 @@ constexpr int kTestModalLimitMs = 20000;
 bool inTestMode() {
     const char* test = std::getenv("TALVORN_TEST");
     return test != nullptr && *test != '\0' && *test != '0';
+}
+
+// TALVORN_ANSWER_DIALOGS=default (with TALVORN_TEST): every modal dialog is
+// answered with its default button as soon as it runs, so a whole program
+// can be run headless through the dialogs of its first start.
+bool answersWithDefaultButton() {
+    const char* answer = std::getenv("TALVORN_ANSWER_DIALOGS");
+    return inTestMode() && answer != nullptr && std::strcmp(answer, "default") == 0;
 }
 
 bool isEnterKey(MsgParam mp1, MsgParam mp2) {
@@ -184,8 +194,10 @@ Window loadDialogFromTemplate(Window parent, Window owner, WindowProc proc,
     QWidget* parentWidget = parent == kDesktopWindow ? nullptr : widgetOf(parent);
     QWidget* widget = makeHostWidget(object, parentWidget);
     attachWidget(object, widget);
-    if (parentWidget == nullptr)
+    if (parentWidget == nullptr) {
+        widget->setWindowFlags(desktopDecorations(dialogTemplate.frameFlags, Qt::Window));
         keepAboveOwner(widget, owner);
+    }
     widget->setFocusPolicy(Qt::NoFocus);
     widget->setWindowTitle(toQt(dialogTemplate.title));
     widget->setFont(toQtFont([&] {
@@ -264,6 +276,9 @@ MsgResult processDialog(Window dialog) {
             disabledOwner = top;
         }
     }
+    // When the dialog ends, the keyboard goes back to where it was.
+    const QPointer<QWidget> focusBefore = QApplication::focusWidget();
+    const Window owner = object->owner;
     if (!object->widget.isNull()) {
         const bool shown = object->widget->isVisible();
         if (shown)
@@ -289,6 +304,11 @@ MsgResult processDialog(Window dialog) {
             dismissDialog(dialog, kIdCancel);
         });
         guard.start(kTestModalLimitMs);
+        if (answersWithDefaultButton())
+            QTimer::singleShot(0, [dialog] {
+                if (isWindow(dialog))
+                    testdrive::clickButton(defaultButtonOf(dialog));
+            });
     }
     loop.exec();
     if (WindowObject* owner = find(disabledOwner))
@@ -302,6 +322,7 @@ MsgResult processDialog(Window dialog) {
         object->widget->hide();
         object->widget->setWindowModality(Qt::NonModal);
     }
+    giveFocusBack(focusBefore, owner, true);
     return object->result;
 }
 

@@ -9,9 +9,9 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPainter>
 #include <QShortcut>
 #include <QStyle>
+#include <QTimer>
 
 #include <algorithm>
 #include <cctype>
@@ -21,58 +21,6 @@ namespace winsys {
 using namespace detail;
 
 namespace {
-
-constexpr int kTitleBarMinimumHeight = 20;
-
-// --- The title row ---------------------------------------------------------
-
-MsgResult titleBarProc(Window window, Msg message, MsgParam mp1, MsgParam mp2) {
-    WindowObject* object = find(window);
-    if (object == nullptr)
-        return 0;
-    switch (message) {
-    case msg::Paint: {
-        auto painter = beginPaint(window);
-        if (!painter)
-            return 0;
-        const Rect rect = clientRect(window);
-        const bool active = !object->widget.isNull() && object->widget->window()->isActiveWindow();
-        painter->fillRect(rect, active ? colour::HighlightBackground : colour::DarkGray);
-        FontSpec font = standardDialogFont();
-        font.attributes = fontattr::Bold;
-        painter->setFont(font);
-        const FontMetrics metrics = painter->metrics();
-        const int width = painter->textWidth(object->text);
-        const int x = std::max(4, (rect.width() - width) / 2);
-        const int y =
-            (rect.height() - metrics.ascender - metrics.descender) / 2 + metrics.descender;
-        painter->drawTextClipped(rect, x, y, object->text, colour::HighlightForeground);
-        return 0;
-    }
-    case msg::Button1DoubleClick: {
-        const Window frame = parentOf(window);
-        if (frameState(frame) == FrameState::Maximised)
-            restoreWindow(frame);
-        else
-            maximiseWindow(frame);
-        return 0;
-    }
-    default:
-        return defaultWindowProc(window, message, mp1, mp2);
-    }
-}
-
-Window createTitleBar(WindowObject& frame, const std::string& title) {
-    WindowObject& object = newObject(Kind::TitleBar, controlclass::TitleBar, frame.handle,
-                                     frame.handle, frameid::TitleBar, style::Visible);
-    object.proc = titleBarProc;
-    object.text = title;
-    QWidget* widget = makeHostWidget(object, frame.widget);
-    widget->setFocusPolicy(Qt::NoFocus);
-    attachWidget(object, widget);
-    widget->show();
-    return object.handle;
-}
 
 // --- Menus -------------------------------------------------------------------
 
@@ -89,6 +37,51 @@ QAction* actionOf(Window menu, int id) {
         return nullptr;
     auto found = object->menuState->actions.find(id);
     return found == object->menuState->actions.end() ? nullptr : found->second;
+}
+
+// A menu opening keeps who has the keyboard (a pull-down opened from another
+// menu, or from the menu bar the keyboard is in, keeps the first one).
+void rememberFocus(Window menu) {
+    WindowObject* object = menuObject(menu);
+    QWidget* focus = QApplication::focusWidget();
+    if (object == nullptr || focus == nullptr || qobject_cast<QMenu*>(focus) != nullptr ||
+        qobject_cast<QMenuBar*>(focus) != nullptr)
+        return;
+    object->menuState->focusBefore = focus;
+}
+
+// The keyboard is with no window that takes keys: nowhere, in a menu or the
+// menu bar (Escape in a pull-down leaves the bar holding it), or with the
+// menu's own frame or dialog itself.
+bool keyboardStranded(Window menuOwner) {
+    QWidget* focus = QApplication::focusWidget();
+    if (focus == nullptr || qobject_cast<QMenu*>(focus) != nullptr ||
+        qobject_cast<QMenuBar*>(focus) != nullptr)
+        return true;
+    return focus == widgetOf(menuOwner);
+}
+
+// Once a menu has closed and no other has opened in its place, the keyboard
+// goes back to where it was, unless the chosen command gave it to another
+// window (a dialog it opened).
+void menuClosed(Window menu) {
+    if (QApplication::activePopupWidget() != nullptr)
+        return;
+    WindowObject* object = menuObject(menu);
+    if (object == nullptr || !keyboardStranded(object->owner))
+        return;
+    giveFocusBack(object->menuState->focusBefore, object->owner, false);
+}
+
+// Every pull-down tells when it opens and closes.
+void watchPullDown(QMenu* pulldown, Window menu, Window frame, int id) {
+    QObject::connect(pulldown, &QMenu::aboutToShow, [menu, frame, id] {
+        rememberFocus(menu);
+        if (id != frameid::SysMenu)
+            send(frame, msg::InitMenu, id, 0);
+    });
+    QObject::connect(pulldown, &QMenu::aboutToHide,
+                     [menu] { QTimer::singleShot(0, [menu] { menuClosed(menu); }); });
 }
 
 // "~Copy\tCtrl+C": the text before the tab with its mnemonic, the key after.
@@ -130,10 +123,7 @@ QAction* addItem(WindowObject& menu, QMenu* into, QAction* before, const MenuIte
         action = pulldown->menuAction();
         if (item.id != 0)
             state.pulldowns[item.id] = pulldown;
-        const Window frame = menu.owner;
-        const int id = item.id;
-        QObject::connect(pulldown, &QMenu::aboutToShow,
-                         [frame, id] { send(frame, msg::InitMenu, id, 0); });
+        watchPullDown(pulldown, menu.handle, menu.owner, item.id);
     } else {
         action = new QAction(menuLabel(item.text),
                              into != nullptr ? static_cast<QObject*>(into) : state.bar);
@@ -203,6 +193,7 @@ Window createSystemMenu(WindowObject& window) {
     auto* pulldown = new QMenu(window.widget);
     object.menuState->pulldowns[frameid::SysMenu] = pulldown;
     attachWidget(object, pulldown);
+    watchPullDown(pulldown, object.handle, window.handle, frameid::SysMenu);
     const MenuItemTemplate items[] = {
         {syscmd::Restore, "~Restore", 0, {}, false},
         {syscmd::Move, "~Move", 0, {}, false},
@@ -234,11 +225,6 @@ void standardLayout(WindowObject& frame, FrameLayout& layout) {
     const int width = layout.frameSize.cx;
     const int height = layout.frameSize.cy;
     int top = height;
-    if (frame.titleBar != kNoWindow) {
-        const int h = titleBarHeight();
-        layout.placements.push_back({frame.titleBar, Rect{0, top - h, width, top}, true});
-        top -= h;
-    }
     if (frame.menu != kNoWindow) {
         QWidget* bar = widgetOf(frame.menu);
         const int h = bar != nullptr ? bar->sizeHint().height() : 0;
@@ -273,6 +259,10 @@ MsgResult frameProc(Window window, Msg message, MsgParam mp1, MsgParam mp2) {
         return static_cast<MsgResult>(layout->placements.size());
     }
     case msg::QueryFrameControlCount:
+        return 0;
+    // A frame that changed size lays itself out again.
+    case msg::Size:
+        layoutFrame(*object);
         return 0;
     case msg::Paint: {
         auto painter = beginPaint(window);
@@ -343,28 +333,35 @@ void layoutFrame(WindowObject& frame) {
     object->formatting = false;
 }
 
-bool translateAccelerator(Window topLevel, int keyFlags, int character, int virtualKey) {
-    WindowObject* frame = find(topLevel);
-    if (frame == nullptr || (frame->kind != Kind::Frame && frame->kind != Kind::Dialog) ||
-        frame->accel == nullptr)
-        return false;
-    if (keyFlags & keyflag::KeyUp)
-        return false;
-    if ((frame->style & style::Disabled) ||
-        (!frame->widget.isNull() && !frame->widget->isEnabled()))
-        return false; // a modal dialog is up
-    for (const AccelEntry& entry : frame->accel->entries) {
-        if (matchAccelerator(AccelTable{0, {entry}}, keyFlags, character, virtualKey) == 0)
-            continue;
-        Msg message = msg::Command;
-        if (entry.flags & accel::SysCommand)
-            message = msg::SysCommand;
-        else if (entry.flags & accel::Help)
-            message = msg::Help;
-        send(topLevel, message, entry.command, makeParam(source::Accelerator, 0));
-        return true;
-    }
-    return false;
+Qt::WindowFlags desktopDecorations(std::uint32_t frameFlags, Qt::WindowType type) {
+    Qt::WindowFlags flags = type | Qt::CustomizeWindowHint;
+    if (frameFlags & frameflag::TitleBar)
+        flags |= Qt::WindowTitleHint;
+    if (frameFlags & frameflag::SysMenu)
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (frameFlags & frameflag::MinButton)
+        flags |= Qt::WindowMinimizeButtonHint;
+    if (frameFlags & frameflag::MaxButton)
+        flags |= Qt::WindowMaximizeButtonHint;
+    return flags;
+}
+
+void giveFocusBack(const QPointer<QWidget>& before, Window window, bool activate) {
+    QWidget* target = nullptr;
+    const bool takesKeys = !before.isNull() && before->isVisible() && before->isEnabled() &&
+                           qobject_cast<QMenu*>(before.data()) == nullptr &&
+                           qobject_cast<QMenuBar*>(before.data()) == nullptr;
+    if (takesKeys)
+        target = before;
+    else if (WindowObject* frame = find(frameOf(window)); frame != nullptr)
+        target = frame->client != kNoWindow ? widgetOf(frame->client)
+                 : frame->widget.isNull()   ? nullptr
+                                            : frame->widget->focusWidget();
+    if (target == nullptr)
+        return;
+    if (activate && target->window()->isVisible())
+        target->window()->activateWindow();
+    target->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace detail
@@ -392,10 +389,10 @@ FrameWindows createStandardFrame(Window parent, std::uint32_t windowStyle, std::
     QWidget* widget = makeHostWidget(frame, parentWidget);
     widget->setFocusPolicy(Qt::NoFocus);
     attachWidget(frame, widget);
+    if (parentWidget == nullptr)
+        widget->setWindowFlags(desktopDecorations(frameFlags, Qt::Window));
     widget->setWindowTitle(toQt(title));
 
-    if (frameFlags & frameflag::TitleBar)
-        frame.titleBar = createTitleBar(frame, title);
     if ((frameFlags & frameflag::Menu) && module != nullptr)
         if (const MenuTemplate* menu = module->findMenu(resourceId))
             frame.menu = createMenu(frame, *menu);
@@ -452,8 +449,6 @@ Window frameControl(Window frame, int id) {
         return object->client;
     case frameid::Menu:
         return object->menu;
-    case frameid::TitleBar:
-        return object->titleBar;
     case frameid::VertScroll:
         return object->vertScroll;
     case frameid::HorzScroll:
@@ -486,11 +481,6 @@ FramePlacement* FrameLayout::find(Window window) {
     return nullptr;
 }
 
-int titleBarHeight() {
-    const QFontMetrics metrics(toQtFont(FontSpec{"Sans", 9, fontattr::Bold}));
-    return std::max(kTitleBarMinimumHeight, metrics.height() + 8);
-}
-
 int scrollBarSize() {
     return QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
 }
@@ -512,27 +502,18 @@ bool removeSystemCommand(Window window, int systemCommand) {
     QWidget* widget = widgetOf(window);
     if (widget == nullptr || !widget->isWindow())
         return false;
-    Qt::WindowFlags flags = widget->windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                            Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
-                            Qt::WindowCloseButtonHint;
-    if (widget->property("winsysNoMinimize").toBool())
-        flags &= ~Qt::WindowMinimizeButtonHint;
-    if (widget->property("winsysNoMaximize").toBool())
-        flags &= ~Qt::WindowMaximizeButtonHint;
-    if (widget->property("winsysNoClose").toBool())
-        flags &= ~Qt::WindowCloseButtonHint;
+    // The buttons shown now, the implicit ones of a plain window included;
+    // one taken away stays away.
+    Qt::WindowFlags flags = widget->windowFlags() | Qt::CustomizeWindowHint;
     switch (systemCommand) {
     case syscmd::Minimize:
         flags &= ~Qt::WindowMinimizeButtonHint;
-        widget->setProperty("winsysNoMinimize", true);
         break;
     case syscmd::Maximize:
         flags &= ~Qt::WindowMaximizeButtonHint;
-        widget->setProperty("winsysNoMaximize", true);
         break;
     case syscmd::Close:
         flags &= ~Qt::WindowCloseButtonHint;
-        widget->setProperty("winsysNoClose", true);
         break;
     case syscmd::Size:
         widget->setFixedSize(widget->size());
@@ -660,54 +641,6 @@ bool chooseMenuItem(Window menu, int id) {
         return false;
     action->trigger();
     return true;
-}
-
-// --- Accelerators ---------------------------------------------------------------
-
-bool setAccelTable(Window frame, const AccelTable* table) {
-    WindowObject* object = find(frame);
-    if (object == nullptr || (object->kind != Kind::Frame && object->kind != Kind::Dialog))
-        return false;
-    object->accel = table;
-    return true;
-}
-
-const AccelTable* accelTable(Window frame) {
-    WindowObject* object = find(frame);
-    return object == nullptr ? nullptr : object->accel;
-}
-
-int matchAccelerator(const AccelTable& table, int keyFlags, int character, int virtualKey) {
-    const int pressed = keyFlags & (keyflag::Shift | keyflag::Ctrl | keyflag::Alt);
-    for (const AccelEntry& entry : table.entries) {
-        int wanted = 0;
-        if (entry.flags & accel::Shift)
-            wanted |= keyflag::Shift;
-        if (entry.flags & accel::Control)
-            wanted |= keyflag::Ctrl;
-        if (entry.flags & accel::Alt)
-            wanted |= keyflag::Alt;
-        if (entry.flags & accel::VirtualKey) {
-            if (virtualKey == 0 || entry.key != virtualKey || pressed != wanted)
-                continue;
-            return entry.command;
-        }
-        if (!(keyFlags & keyflag::Char) || character == 0)
-            continue;
-        // For characters, Shift is part of the character unless asked for.
-        const int mask = keyflag::Ctrl | keyflag::Alt | (wanted & keyflag::Shift);
-        if ((pressed & mask) != wanted)
-            continue;
-        int key = entry.key;
-        int typed = character;
-        if (entry.flags & accel::AnyCase) {
-            key = std::tolower(key);
-            typed = std::tolower(typed);
-        }
-        if (key == typed)
-            return entry.command;
-    }
-    return 0;
 }
 
 // --- Scroll bars ------------------------------------------------------------------

@@ -1,5 +1,7 @@
-// Frame windows: title row, menu bar, client, scroll bars and the extra
-// frame controls a program lays out itself; menus and accelerators.
+// Frame windows: native top-level windows whose title bar, system menu and
+// minimise, maximise and close buttons the desktop's window manager draws;
+// inside them the menu bar, client, scroll bars and the extra frame controls
+// a program lays out itself; menus and accelerators.
 #pragma once
 
 #include "winsys/resources.h"
@@ -14,8 +16,6 @@ namespace winsys {
 // Ids of the standard frame controls.
 namespace frameid {
 constexpr int SysMenu = 0x8002;
-constexpr int TitleBar = 0x8003;
-constexpr int MinMax = 0x8004;
 constexpr int Menu = 0x8005;
 constexpr int VertScroll = 0x8006;
 constexpr int HorzScroll = 0x8007;
@@ -24,7 +24,11 @@ constexpr int Client = 0x8008;
 
 // Creates a frame with the standard controls frameFlags ask for (menu and
 // accelerator table `resourceId` from module) and a client window of
-// clientClass (empty: no client).  The frame starts hidden unless
+// clientClass (empty: no client).  frameflag::TitleBar, SysMenu and MinMax
+// ask the desktop for its title bar, system menu (with the close button)
+// and minimise and maximise buttons; the title is the window's text, and
+// what the desktop's decorations do arrives as msg::Close, msg::MinMaxFrame
+// and msg::Activate.  The frame starts hidden unless
 // windowStyle has style::Visible.  Returns the frame; the client is
 // frameControl(frame, frameid::Client).  Frame and client are kNoWindow when
 // the creation failed (the client refused msg::Create).
@@ -42,7 +46,7 @@ Window frameOf(Window window);
 
 // Frame layout.  On every size change the frame sends itself
 // msg::FormatFrame with mp1 = FrameLayout*; the default frame procedure
-// fills in the standard controls (title row, menu bar, scroll bars, client)
+// fills in the standard controls (menu bar, scroll bars, client)
 // and returns the count.  A program that replaced the frame procedure calls
 // the old one first and then moves or adds placements (its own frame
 // controls).  The frame then applies every placement.  Rectangles are in the
@@ -57,8 +61,7 @@ struct FrameLayout {
     std::vector<FramePlacement> placements;
     FramePlacement* find(Window window);
 };
-// Height of the title row and of a scroll bar, in pixels.
-int titleBarHeight();
+// Width of a vertical (height of a horizontal) scroll bar, in pixels.
 int scrollBarSize();
 // Makes the frame lay itself out again (after showing or hiding a control).
 void updateFrame(Window frame);

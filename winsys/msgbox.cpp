@@ -5,11 +5,14 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 
 #include <cstdlib>
 #include <deque>
 #include <mutex>
+#include <optional>
 
 namespace winsys {
 
@@ -22,6 +25,7 @@ std::vector<MessageBoxRecord> boxes;
 std::vector<AlarmRecord> alarms;
 std::deque<int> answers;
 int scriptedOverride = -1; // -1: follow TALVORN_TEST
+bool scriptedShown = false;
 
 struct ButtonText {
     int id;
@@ -41,9 +45,18 @@ const char* buttonText(int id) {
     return "?";
 }
 
-int showBox(Window owner, const std::string& text, const std::string& title, std::uint32_t flags) {
+// Shows the box until a button is chosen; with scriptedAnswer set, that
+// button is pressed as soon as the box is up.
+int showBox(Window owner, const std::string& text, const std::string& title, std::uint32_t flags,
+            std::optional<int> scriptedAnswer) {
+    // The box takes the keyboard; when it closes, the toolkit activates the
+    // box's parent window, which need not be the window that had the focus
+    // (a dialog above its owner, when the box belongs to the owner).
+    const QPointer<QWidget> focusBefore = QApplication::focusWidget();
     QWidget* ownerWidget = widgetOf(owner);
     QMessageBox box(ownerWidget != nullptr ? ownerWidget->window() : nullptr);
+    // A title bar with the system menu; no minimise or maximise buttons.
+    box.setWindowFlags(desktopDecorations(frameflag::TitleBar | frameflag::SysMenu, Qt::Dialog));
     box.setWindowTitle(toQt(title));
     box.setText(toQt(text));
     switch (flags & mb::IconMask) {
@@ -79,7 +92,19 @@ int showBox(Window owner, const std::string& text, const std::string& title, std
     }
     if (flags & mb::HelpButton)
         idOf[box.addButton(QStringLiteral("Help"), QMessageBox::HelpRole)] = mbid::Help;
+    if (scriptedAnswer) {
+        QTimer::singleShot(0, &box, [&box, &idOf, answer = *scriptedAnswer] {
+            for (const auto& [button, id] : idOf)
+                if (id == answer) {
+                    button->click();
+                    return;
+                }
+            box.reject();
+        });
+    }
     box.exec();
+    box.hide();
+    giveFocusBack(focusBefore, owner, true);
     auto found = idOf.find(box.clickedButton());
     if (found == idOf.end())
         return ids.back() == mbid::Cancel ? mbid::Cancel : defaultId;
@@ -97,6 +122,10 @@ bool messageBoxesScripted() {
 
 void setMessageBoxesScripted(bool scripted) {
     scriptedOverride = scripted ? 1 : 0;
+}
+
+void setScriptedBoxesShown(bool shown) {
+    scriptedShown = shown;
 }
 
 std::vector<int> messageBoxButtons(std::uint32_t flags) {
@@ -144,15 +173,19 @@ int messageBox(Window owner, const std::string& text, const std::string& title, 
     (void)helpId;
     int answer = 0;
     if (messageBoxesScripted()) {
-        std::lock_guard lock(recordMutex);
-        if (!answers.empty()) {
-            answer = answers.front();
-            answers.pop_front();
-        } else {
-            answer = messageBoxDefault(flags);
+        {
+            std::lock_guard lock(recordMutex);
+            if (!answers.empty()) {
+                answer = answers.front();
+                answers.pop_front();
+            } else {
+                answer = messageBoxDefault(flags);
+            }
         }
+        if (scriptedShown && isWindowThread())
+            answer = showBox(owner, text, title, flags, answer);
     } else if (initialise() && isWindowThread()) {
-        answer = showBox(owner, text, title, flags);
+        answer = showBox(owner, text, title, flags, std::nullopt);
     } else {
         // Boxes belong to the window thread; elsewhere none can be shown.
         answer = mbid::Error;

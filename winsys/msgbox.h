@@ -63,6 +63,8 @@ constexpr int Error = 0xFFFF;
 
 // Shows a box and returns the button chosen.  Texts in the process code page.
 // Only the window thread shows boxes: elsewhere the answer is mbid::Error.
+// When the box closes, the window that had the keyboard focus before it
+// (a dialog's control, a frame's client) is active and has it again.
 int messageBox(Window owner, const std::string& text, const std::string& title, std::uint32_t flags,
                int helpId = 0);
 // The buttons of a style, in order, and the one that is the default.
@@ -94,6 +96,10 @@ struct AlarmRecord {
 // (TALVORN_TEST set, or scripting switched on).
 bool messageBoxesScripted();
 void setMessageBoxesScripted(bool scripted);
+// Scripted boxes are shown as well, and their answer is pressed on the box as
+// soon as it is up: a test goes through what a shown box does to the
+// activation and the keyboard focus without anyone to answer it.
+void setScriptedBoxesShown(bool shown);
 // Queues the answer for the next box.
 void queueMessageBoxAnswer(int answer);
 std::vector<MessageBoxRecord> recordedMessageBoxes();

@@ -1,5 +1,8 @@
 // Colours, fonts and the drawing interface over the toolkit's painter.
-#include "winsys/core_internal.h"
+#include "winsys/paint_internal.h"
+
+#include "winsys/resources.h"
+#include "winsys/window_table.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -7,6 +10,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -19,6 +23,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <mutex>
 #include <optional>
 #include <png.h>
@@ -94,6 +99,152 @@ QFont::StyleHint styleHintOf(const std::string& face) {
 bool familyInstalled(const QString& family) {
     static const QStringList families = QFontDatabase::families();
     return families.contains(family, Qt::CaseInsensitive);
+}
+
+// --- The faces of the font database ---------------------------------------
+
+// One face as the font database holds it, under the face name programs use.
+struct DatabaseFace {
+    QString family;
+    QString style;
+    std::string name;
+    std::vector<int> pointSizes; // bitmap faces only
+    bool outline = false;
+    bool fixedPitch = false; // the database's word, not measured
+    bool bold = false;
+    bool italic = false; // italic or oblique
+    int weight = QFont::Normal;
+    QFont::Style slant = QFont::StyleNormal;
+};
+
+// The regular face of a family goes by the family's name alone.
+bool isRegularStyle(const QString& style) {
+    return style == QLatin1String("Book") || style == QLatin1String("Regular") ||
+           style == QLatin1String("Roman");
+}
+
+std::vector<DatabaseFace> readDatabaseFaces() {
+    std::vector<DatabaseFace> faces;
+    for (const QString& family : QFontDatabase::families()) {
+        if (QFontDatabase::isPrivateFamily(family))
+            continue;
+        for (const QString& style : QFontDatabase::styles(family)) {
+            const QFont described = QFontDatabase::font(family, style, kDefaultPointSize);
+            // A generic family the toolkit adds for the system's choice of
+            // a fixed-pitch, serif or sans-serif face holds no face of its
+            // own: its styles have no name.
+            if (described.styleName().isEmpty())
+                continue;
+            DatabaseFace face;
+            face.family = family;
+            face.style = style;
+            face.name = fromQt(isRegularStyle(style) ? family : family + QLatin1Char(' ') + style);
+            face.outline = QFontDatabase::isScalable(family, style);
+            if (!face.outline)
+                for (int size : QFontDatabase::pointSizes(family, style))
+                    face.pointSizes.push_back(size);
+            face.fixedPitch = QFontDatabase::isFixedPitch(family, style);
+            face.bold = QFontDatabase::bold(family, style);
+            face.weight = described.weight();
+            face.slant = described.style();
+            face.italic = face.slant != QFont::StyleNormal;
+            faces.push_back(std::move(face));
+        }
+    }
+    return faces;
+}
+
+// Read once: the toolkit's database does not change while the programs run.
+const std::vector<DatabaseFace>& databaseFaces() {
+    static const std::vector<DatabaseFace> faces = readDatabaseFaces();
+    return faces;
+}
+
+const DatabaseFace* faceNamed(const std::string& name) {
+    static const std::map<std::string, std::size_t> byName = [] {
+        std::map<std::string, std::size_t> names;
+        const std::vector<DatabaseFace>& faces = databaseFaces();
+        for (std::size_t i = 0; i < faces.size(); ++i)
+            names.emplace(lower(faces[i].name), i); // the first face of a name wins
+        return names;
+    }();
+    auto found = byName.find(lower(name));
+    return found == byName.end() ? nullptr : &databaseFaces()[found->second];
+}
+
+// The toolkit's font for a face, with the face's own weight and slant; the
+// attributes add bold and italic to it.
+void selectFace(QFont& font, const DatabaseFace& face, int attributes) {
+    font.setFamily(face.family);
+    const bool addsBold = !face.bold && (attributes & fontattr::Bold);
+    const bool addsItalic = !face.italic && (attributes & fontattr::Italic);
+    font.setWeight(addsBold ? QFont::Bold : QFont::Weight(face.weight));
+    font.setStyle(addsItalic ? QFont::StyleItalic : face.slant);
+    // The style's name picks exactly this face (a condensed or a light one
+    // among faces of the same weight), unless the attributes ask for more.
+    if (!addsBold && !addsItalic)
+        font.setStyleName(face.style);
+}
+
+constexpr char16_t kFirstPrintable = 0x20;
+constexpr char16_t kLastPrintable = 0x7E;
+// Advances are kept in 1/64 pixel: closer than that is the same advance.
+constexpr qreal kAdvanceTolerance = 1.0 / 64;
+
+// Whether every printable ASCII character advances by the same amount.
+bool measuresFixedPitch(const QFont& font) {
+    const QFontMetricsF metrics(font);
+    const qreal first = metrics.horizontalAdvance(QChar(kFirstPrintable));
+    if (first <= 0)
+        return false;
+    for (char16_t c = kFirstPrintable + 1; c <= kLastPrintable; ++c)
+        if (std::abs(metrics.horizontalAdvance(QChar(c)) - first) > kAdvanceTolerance)
+            return false;
+    return true;
+}
+
+// Outlines as they are drawn, without hinting: a page of text appears a
+// quarter sooner (the first sight of every glyph costs less), and at the
+// sizes the programs use it looks the same.  Nor are the font's optional
+// rules applied (kerning pairs, ligatures) where the script does not need
+// them: titles, menus and controls are measured and drawn without the
+// shaper's first reading of the font's tables.
+void drawAsThePrograms(QFont& font) {
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
+}
+
+bool isUprightRegular(const DatabaseFace& face) {
+    return !face.bold && !face.italic;
+}
+
+bool faceMeasuresFixedPitch(const DatabaseFace& face) {
+    QFont font;
+    selectFace(font, face, 0);
+    font.setPointSize(kDefaultPointSize);
+    drawAsThePrograms(font); // the face measured is the one drawn later
+    return measuresFixedPitch(font);
+}
+
+// Each step measures only what the step before did not find, so that a
+// system whose database knows its fixed-pitch faces loads one face here.
+std::string findFixedPitchFace() {
+    const std::vector<DatabaseFace>& faces = databaseFaces();
+    for (const DatabaseFace& face : faces)
+        if (face.fixedPitch && isUprightRegular(face) && faceMeasuresFixedPitch(face))
+            return face.name;
+    // The database may not know a face for fixed pitch whose rarer
+    // characters are wider: the desktop's own fixed-pitch face, then any.
+    const QFont desktop = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (measuresFixedPitch(desktop)) {
+        const std::string resolved = fromQt(QFontInfo(desktop).family());
+        if (faceNamed(resolved) != nullptr)
+            return resolved;
+    }
+    for (const DatabaseFace& face : faces)
+        if (!face.fixedPitch && isUprightRegular(face) && faceMeasuresFixedPitch(face))
+            return face.name;
+    return std::string();
 }
 
 // Letters, digits, punctuation, Greek, symbols and line drawing: characters
@@ -358,37 +509,50 @@ std::uint32_t rgbOfColour(int colourIndex) {
 
 namespace detail {
 
+ControlPaint* currentControlPaint = nullptr;
+
 QColor toQtColour(int colourIndex) {
     if (colourIndex == colour::Default)
         return QColor(Qt::transparent);
     return QColor(static_cast<QRgb>(0xFF000000u | rgbOfColour(colourIndex)));
 }
 
+// A face the system has by that name; a family the toolkit knows by name
+// (generic ones included); else a face of the kind the name asks for: for
+// fixed pitch the face fixedPitchFace() judged so, for the others the
+// system's serif or sans-serif choice.
+void selectNamedFace(QFont& font, const FontSpec& spec) {
+    if (const DatabaseFace* face = spec.face.empty() ? nullptr : faceNamed(spec.face)) {
+        selectFace(font, *face, spec.attributes);
+        return;
+    }
+    font.setBold(spec.attributes & fontattr::Bold);
+    font.setItalic(spec.attributes & fontattr::Italic);
+    const QString family = toQt(spec.face);
+    if (!family.isEmpty() && familyInstalled(family)) {
+        font.setFamily(family);
+        return;
+    }
+    const QFont::StyleHint hint = styleHintOf(spec.face);
+    font.setStyleHint(hint);
+    if (hint == QFont::TypeWriter) {
+        if (const DatabaseFace* face = faceNamed(fixedPitchFace())) {
+            selectFace(font, *face, spec.attributes);
+            return;
+        }
+    }
+    font.setFamily(hint == QFont::TypeWriter ? QStringLiteral("Monospace")
+                   : hint == QFont::Serif    ? QStringLiteral("Serif")
+                                             : QStringLiteral("Sans Serif"));
+}
+
 QFont toQtFont(const FontSpec& spec) {
     QFont font;
-    const QString face = toQt(spec.face);
-    if (!face.isEmpty() && familyInstalled(face)) {
-        font.setFamily(face);
-    } else {
-        const QFont::StyleHint hint = styleHintOf(spec.face);
-        font.setStyleHint(hint);
-        font.setFamily(hint == QFont::TypeWriter ? QStringLiteral("Monospace")
-                       : hint == QFont::Serif    ? QStringLiteral("Serif")
-                                                 : QStringLiteral("Sans Serif"));
-    }
+    selectNamedFace(font, spec);
     font.setPointSize(spec.pointSize > 0 ? spec.pointSize : kDefaultPointSize);
-    font.setItalic(spec.attributes & fontattr::Italic);
     font.setUnderline(spec.attributes & fontattr::Underscore);
     font.setStrikeOut(spec.attributes & fontattr::StrikeOut);
-    font.setBold(spec.attributes & fontattr::Bold);
-    // Outlines as they are drawn, without hinting: a page of text appears
-    // a quarter sooner (the first sight of every glyph costs less), and at
-    // the sizes the programs use it looks the same.  Nor are the font's
-    // optional rules applied (kerning pairs, ligatures) where the script
-    // does not need them: titles, menus and controls are measured and drawn
-    // without the shaper's first reading of the font's tables.
-    font.setHintingPreference(QFont::PreferNoHinting);
-    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
+    drawAsThePrograms(font);
     return font;
 }
 
@@ -464,10 +628,16 @@ std::string fontText(const FontSpec& font) {
     return std::to_string(font.pointSize) + "." + font.face;
 }
 
-FontMetrics fontMetrics(const FontSpec& spec) {
+namespace {
+
+FontMetrics measureFont(const FontSpec& spec) {
     const QFont font = toQtFont(spec);
     const QFontMetrics metrics(font);
+    const QFontMetricsF exact(font);
     FontMetrics result;
+    result.fixedPitch = measuresFixedPitch(font);
+    result.charAdvance =
+        result.fixedPitch ? exact.horizontalAdvance(QChar('0')) : exact.averageCharWidth();
     result.averageCharWidth = metrics.averageCharWidth();
     result.maxCharWidth = metrics.maxWidth();
     result.maxBaselineExtent = metrics.height();
@@ -476,8 +646,21 @@ FontMetrics fontMetrics(const FontSpec& spec) {
     result.emHeight = metrics.ascent() + metrics.descent() - metrics.leading();
     result.internalLeading = std::max(0, metrics.height() - font.pixelSize());
     result.externalLeading = metrics.leading();
-    result.fixedPitch = QFontInfo(font).fixedPitch();
     return result;
+}
+
+} // namespace
+
+// Measured once per font: layout asks for the same few fonts again and again.
+FontMetrics fontMetrics(const FontSpec& spec) {
+    static std::mutex mutex;
+    static std::map<std::string, FontMetrics> measured;
+    const std::string key = fontText(spec) + "/" + std::to_string(spec.attributes);
+    std::lock_guard lock(mutex);
+    auto found = measured.find(key);
+    if (found == measured.end())
+        found = measured.emplace(key, measureFont(spec)).first;
+    return found->second;
 }
 
 int textWidth(const FontSpec& font, const std::string& text) {
@@ -487,30 +670,27 @@ int textWidth(const FontSpec& font, const std::string& text) {
 std::vector<FontFace> enumerateFonts() {
     std::vector<FontFace> faces;
     int match = 1;
-    for (const QString& family : QFontDatabase::families()) {
-        if (QFontDatabase::isPrivateFamily(family))
-            continue;
-        for (const QString& styleName : QFontDatabase::styles(family)) {
-            FontFace face;
-            face.family = fromQt(family);
-            face.face = styleName == QLatin1String("Book") || styleName == QLatin1String("Regular")
-                            ? face.family
-                            : face.family + " " + fromQt(styleName);
-            face.outline = QFontDatabase::isScalable(family, styleName);
-            face.fixedPitch = QFontDatabase::isFixedPitch(family, styleName);
-            face.bold = QFontDatabase::bold(family, styleName);
-            face.italic = QFontDatabase::italic(family, styleName);
-            if (face.outline) {
-                face.pointSizes.assign(std::begin(kStandardSizes), std::end(kStandardSizes));
-            } else {
-                for (int size : QFontDatabase::pointSizes(family, styleName))
-                    face.pointSizes.push_back(size);
-            }
-            face.matchNumber = match++;
-            faces.push_back(std::move(face));
-        }
+    for (const DatabaseFace& known : databaseFaces()) {
+        FontFace face;
+        face.family = fromQt(known.family);
+        face.face = known.name;
+        face.outline = known.outline;
+        face.fixedPitch = known.fixedPitch;
+        face.bold = known.bold;
+        face.italic = known.italic;
+        if (face.outline)
+            face.pointSizes.assign(std::begin(kStandardSizes), std::end(kStandardSizes));
+        else
+            face.pointSizes = known.pointSizes;
+        face.matchNumber = match++;
+        faces.push_back(std::move(face));
     }
     return faces;
+}
+
+std::string fixedPitchFace() {
+    static const std::string face = findFixedPitchFace();
+    return face;
 }
 
 Size fontResolution() {

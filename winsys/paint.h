@@ -62,6 +62,10 @@ std::string fontText(const FontSpec& font);
 
 struct FontMetrics {
     int averageCharWidth = 0;
+    // The advance of one character as the text is drawn, in fractional
+    // pixels: in a fixed-pitch face the advance every character has, in
+    // any other face the average.  Columns are this many pixels apart.
+    double charAdvance = 0;
     int maxCharWidth = 0;
     int maxBaselineExtent = 0; // line height
     int ascender = 0;
@@ -69,25 +73,37 @@ struct FontMetrics {
     int emHeight = 0;
     int internalLeading = 0;
     int externalLeading = 0;
+    // Measured: every printable ASCII character advances by the same amount.
     bool fixedPitch = false;
 };
 FontMetrics fontMetrics(const FontSpec& font);
 int textWidth(const FontSpec& font, const std::string& text);
 
 // One face the window system can draw.  Bitmap faces come in fixed sizes;
-// outline faces scale and report an empty size list.
+// outline faces scale and report an empty size list.  A face name is the
+// family for the family's regular face, else the family and the style
+// ("DejaVu Sans Mono Bold"); a FontSpec may name either.
 struct FontFace {
     std::string family;
     std::string face;
     std::vector<int> pointSizes;
     bool outline = false;
-    bool fixedPitch = false;
+    bool fixedPitch = false; // as the font database describes the face
     bool bold = false;
-    bool italic = false;
+    bool italic = false; // italic or oblique
     int matchNumber = 0; // distinct per (face, size) entry; stable within a run
 };
-// The fonts of the screen, grouped by family in a stable order.
+// The faces of the screen, grouped by family in a stable order.  Generic
+// families that only stand for a face the system configuration picks
+// (for fixed-pitch, serif or sans-serif text) hold no face and are left out.
 std::vector<FontFace> enumerateFonts();
+// The face fixed-pitch text is drawn in when a FontSpec names no face of the
+// system but one of fixed pitch ("Courier", "System VIO"): the first upright
+// face the font database lists as fixed pitch whose characters all measure
+// the same advance (the face the desktop uses for fixed-pitch text, or any
+// face that measures so, when the database lists none).  Empty when no face
+// of the system is of fixed pitch.
+std::string fixedPitchFace();
 // Font resolution of the screen in dots per inch.
 Size fontResolution();
 

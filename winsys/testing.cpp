@@ -5,16 +5,33 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+// The toolkit's own test keyboard offers a key to the shortcuts this way.
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k,
+                                               Qt::KeyboardModifiers mods,
+                                               const QString& text = QString(),
+                                               bool autorep = false, ushort count = 1);
 
 namespace winsys::testdrive {
 
 using namespace detail;
 
 namespace {
+
+// Pixels above and below the title text in a grab's title bar.
+constexpr int kGrabTitlePadding = 8;
 
 int qtKeyOfVirtualKey(int virtualKey) {
     switch (virtualKey) {
@@ -101,11 +118,11 @@ void sendMouse(Window window, QEvent::Type type, int button, Point p) {
     QCoreApplication::sendEvent(widget, &event);
 }
 
-} // namespace
-
-void pressKey(Window window, int character, int virtualKey, int keyFlags) {
-    QWidget* target = keyTarget(window);
-    if (target == nullptr)
+// The toolkit's key press and release of a key as the suite names it.
+void sendKeyTo(const std::function<QWidget*()>& target, int character, int virtualKey,
+               int keyFlags) {
+    QWidget* pressed = target();
+    if (pressed == nullptr)
         return;
     int key = Qt::Key_unknown;
     QString text;
@@ -128,11 +145,65 @@ void pressKey(Window window, int character, int virtualKey, int keyFlags) {
     }
     const Qt::KeyboardModifiers modifiers = modifiersOf(keyFlags);
     QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
-    QCoreApplication::sendEvent(target, &press);
-    if (QWidget* still = keyTarget(window)) {
+    QCoreApplication::sendEvent(pressed, &press);
+    if (QWidget* still = target()) {
         QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
         QCoreApplication::sendEvent(still, &release);
     }
+}
+
+// Where the keyboard sends a key: an open menu takes every key first.
+QWidget* keyboardTarget() {
+    if (QWidget* popup = QApplication::activePopupWidget())
+        return popup;
+    if (QWidget* focus = QApplication::focusWidget())
+        return focus;
+    return QApplication::activeWindow();
+}
+
+} // namespace
+
+void pressKey(Window window, int character, int virtualKey, int keyFlags) {
+    sendKeyTo([window] { return keyTarget(window); }, character, virtualKey, keyFlags);
+}
+
+bool pressKeyAtFocus(int character, int virtualKey, int keyFlags) {
+    QWidget* target = keyboardTarget();
+    if (target == nullptr)
+        return false;
+    // A key from the keyboard is first offered to the shortcuts (the system
+    // menu's Alt+Space, the menu bar's mnemonics); one taken there goes no
+    // further.
+    const int key = virtualKey != 0 ? qtKeyOfVirtualKey(virtualKey) : Qt::Key_unknown;
+    const QString text = virtualKey == vkey::Space ? QStringLiteral(" ") : QString();
+    if (key != Qt::Key_unknown &&
+        qt_sendShortcutOverrideEvent(target, 0, key, modifiersOf(keyFlags), text))
+        return true;
+    sendKeyTo(keyboardTarget, character, virtualKey, keyFlags);
+    return true;
+}
+
+bool clickMenuBarItem(Window menu, int pullDownId) {
+    WindowObject* object = find(menu);
+    if (object == nullptr || !object->menuState || object->menuState->bar == nullptr)
+        return false;
+    QMenuBar* bar = object->menuState->bar;
+    auto found = object->menuState->actions.find(pullDownId);
+    if (found == object->menuState->actions.end() || !bar->actions().contains(found->second))
+        return false;
+    const QPoint centre = bar->actionGeometry(found->second).center();
+    const QPointF global = bar->mapToGlobal(QPointF(centre));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(centre), global, Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(bar, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(centre), global, Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(bar, &release);
+    return true;
+}
+
+bool menuOpen() {
+    return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr;
 }
 
 void typeText(Window window, const std::string& text) {
@@ -174,18 +245,19 @@ bool grabToPng(Window window, const std::string& path) {
     const QPixmap picture = widget->grab();
     if (picture.isNull())
         return false;
-    if (!widget->isWindow() || object->kind != Kind::Dialog)
+    if (!widget->isWindow() || (object->kind != Kind::Frame && object->kind != Kind::Dialog))
         return picture.save(QString::fromStdString(path), "PNG");
-    // A dialog has its title bar from the desktop, which a grab leaves out:
-    // draw one like the frames' title row, with a border around it all.
-    const int titleHeight = titleBarHeight();
+    // A frame or dialog has its title bar from the desktop, which a grab
+    // leaves out: draw a plain one, with a border around it all.
+    const QFont titleFont = toQtFont(FontSpec{"Sans", 9, fontattr::Bold});
+    const int titleHeight = QFontMetrics(titleFont).height() + kGrabTitlePadding;
     QImage framed(picture.width() + 2, picture.height() + titleHeight + 2, QImage::Format_RGB32);
     framed.fill(toQtColour(colour::DarkGray));
     QPainter painter(&framed);
     const QRect title(1, 1, picture.width(), titleHeight);
     painter.fillRect(title, toQtColour(colour::HighlightBackground));
     painter.setPen(toQtColour(colour::HighlightForeground));
-    painter.setFont(toQtFont(FontSpec{"Sans", 9, fontattr::Bold}));
+    painter.setFont(titleFont);
     painter.drawText(title, Qt::AlignCenter, toQt(object->text));
     painter.drawPixmap(1, titleHeight + 1, picture);
     painter.end();
@@ -193,3 +265,34 @@ bool grabToPng(Window window, const std::string& path) {
 }
 
 } // namespace winsys::testdrive
+
+namespace winsys::detail {
+
+// TALVORN_SCREENSHOT=<file.png> writes the first top-level window that is
+// shown (or, with TALVORN_SCREENSHOT_ID=<id>, the first whose window id or
+// dialog template id is that number) once it has painted, then ends the
+// program's loop.
+void considerScreenshot(Window window) {
+    static bool taken = false;
+    const char* path = std::getenv("TALVORN_SCREENSHOT");
+    if (taken || path == nullptr || *path == '\0')
+        return;
+    const char* wanted = std::getenv("TALVORN_SCREENSHOT_ID");
+    if (wanted != nullptr && *wanted != '\0') {
+        WindowObject* object = find(window);
+        const int id = std::atoi(wanted);
+        if (object == nullptr || (object->id != id && object->templateId != id))
+            return;
+    }
+    taken = true;
+    const std::string target = path;
+    QTimer::singleShot(200, [window, target] {
+        const bool written = testdrive::grabToPng(window, target);
+        std::fprintf(stderr, written ? "screenshot written to %s\n" : "screenshot failed: %s\n",
+                     target.c_str());
+        std::fflush(nullptr);
+        std::_Exit(written ? 0 : 1);
+    });
+}
+
+} // namespace winsys::detail

@@ -15,6 +15,16 @@ namespace winsys::testdrive {
 void pressKey(Window window, int character, int virtualKey = 0, int keyFlags = 0);
 // Types text into the focus window.
 void typeText(Window window, const std::string& text);
+// Delivers a key where the keyboard sends it now: to an open menu, else to
+// the window with the focus, else to the active window.  False when no
+// window of the process would get it.
+bool pressKeyAtFocus(int character, int virtualKey = 0, int keyFlags = 0);
+// Clicks the title of a pull-down in a menu bar as the mouse would (opening
+// it, or closing it when it is open).  False when the menu has no such
+// pull-down in its bar.
+bool clickMenuBarItem(Window menu, int pullDownId);
+// True while a menu (pull-down or system menu) of the process is open.
+bool menuOpen();
 // Clicks a button control (push, check, radio) as the mouse would.
 bool clickButton(Window button);
 // Mouse button n (1..3) down/up/double-click at a point of the window.

@@ -188,6 +188,9 @@ bool setWindowText(Window window, const std::string& text);
 // The picture the desktop shows for a top-level window (its icon).
 bool setWindowIcon(Window window, std::uint32_t bitmap);
 std::string windowText(Window window);
+// The title the desktop shows on a top-level window's title bar (and in its
+// task list): the window's text.  Empty for a child window.
+std::string desktopTitle(Window window);
 // Asks for a repaint of all (rect null) or part of the window.
 void invalidate(Window window, const Rect* rect = nullptr);
 // Paints what is invalid now, without waiting for the loop.

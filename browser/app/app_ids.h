@@ -130,6 +130,16 @@ inline constexpr int DLG_GO_TO_LINE = 800;
 inline constexpr int ID_GO_TO_LINE_LABEL = 801;
 inline constexpr int ID_GO_TO_LINE_ENTRY = 802;
 
+inline constexpr int DLG_FIND = 356;
+inline constexpr int ID_FIND_ENTRY = 357;
+inline constexpr int ID_FIND_CASE = 358;
+inline constexpr int ID_FIND_IN_APPEND = 477;
+inline constexpr int ID_FIND_REVERSE = 478;
+inline constexpr int ID_FIND_HELP = 300;
+
+inline constexpr int DLG_BOOKMARKS = 600;
+inline constexpr int ID_BOOKMARK_LIST = 601;
+
 inline constexpr int ID_SET = 443; // "Set", "OK" and "View" buttons of the dialogs
 inline constexpr int ID_CANCEL = 2;
 

@@ -1,6 +1,7 @@
 #include "browser/app/app_resources.h"
 
 #include "browser/app/app_ids.h"
+#include "browser/app/find_commands.h"
 #include "browser/app/print_dialog.h"
 #include "browser/app/subject_dialog.h"
 #include "browser/core/ui_sink.h"
@@ -18,14 +19,11 @@ namespace {
 
 constexpr int kStringTableLastId = 19;
 
-// Commands of features that come later (find, marks, bookmarks, clipboard,
-// subject list, printing, colours, fonts, product information, the
-// registered fora list, composing appends).
+// Commands of features that come later (colours, fonts, product
+// information, the registered fora list, composing appends).
 constexpr std::array kLaterCommands = {
-    CMD_COPY_APPEND,     CMD_COPY_MARKED,     CMD_FIND,          CMD_FIND_NEXT,
-    CMD_SET_COLOURS,     CMD_SET_FONTS,       CMD_LAST_MARKED,   CMD_BOOKMARK_LIST,
-    CMD_CLEAR_BOOKMARKS, CMD_LIST_REGISTERED, CMD_CREATE_APPEND, CMD_MODIFY_APPEND,
-    CMD_PRODUCT_INFO,
+    CMD_SET_COLOURS,   CMD_SET_FONTS,     CMD_LIST_REGISTERED,
+    CMD_CREATE_APPEND, CMD_MODIFY_APPEND, CMD_PRODUCT_INFO,
 };
 
 MenuItemTemplate Item(int id, const char* text) {
@@ -271,8 +269,10 @@ ResourceModule MakeResources() {
                        {kPictureHomeReleased, "talvorn-res/home998.png"},
                        {kPictureHomePressed, "talvorn-res/home999.png"}};
     module.pointers = {{kMarkPointer, "talvorn-res/mark479.png", 3, 16}};
-    module.dialogs = {NewFilenameDialog(), ProfileFileDialogTemplate(), DefaultsDialogTemplate(),
-                      GoToLineDialog(),    SubjectDialogTemplate(),     PrintDialogTemplate()};
+    module.dialogs = {NewFilenameDialog(),      ProfileFileDialogTemplate(),
+                      DefaultsDialogTemplate(), GoToLineDialog(),
+                      FindDialogTemplate(),     BookmarksDialogTemplate(),
+                      SubjectDialogTemplate(),  PrintDialogTemplate()};
     return module;
 }
 

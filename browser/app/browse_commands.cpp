@@ -4,10 +4,12 @@
 #include "browser/app/app_ids.h"
 #include "browser/app/app_resources.h"
 #include "browser/app/browse_window.h"
+#include "browser/app/find_commands.h"
 #include "browser/app/print_dialog.h"
 #include "browser/app/subject_dialog.h"
 #include "browser/core/change.h"
 #include "browser/core/control_file.h"
+#include "browser/core/find.h"
 #include "browser/core/navigation.h"
 #include "browser/core/navigation_open.h"
 #include "browser/core/position.h"
@@ -15,6 +17,7 @@
 #include "browser/core/reader_load.h"
 #include "browser/core/references.h"
 #include "browser/core/settings.h"
+#include "browser/core/view.h"
 #include "platform/module.h"
 #include "platform/process.h"
 #include "platform/segments.h"
@@ -479,9 +482,8 @@ void DropList(BrowseWindow& window, MsgParam block) {
     const char* text = toPointer<const char>(block);
     if (text == nullptr)
         return;
-    const std::size_t size = browser::kDropListHeaderBytes +
-                             strnlen(text + browser::kDropListHeaderBytes, kMaxMessageBlockBytes);
-    const std::vector<browser::DropEntry> entries = browser::ParseDropList(text, size);
+    const std::vector<browser::DropEntry> entries =
+        browser::ParseDropList(text, MessageBlockSize(block));
     FreeMessageBlock(block);
     const bool intoThisWindow = (keyboardModifiers() & keyflag::Shift) != 0;
     for (const browser::DropEntry& entry : entries) {
@@ -525,6 +527,7 @@ void SyncMenuStates(BrowseWindow& window) {
     const bool one = window.data.OneAppend != 0;
     checkMenuItem(menu, CMD_ONE_APPEND, one);
     enableMenuItem(menu, CMD_SCROLL_ACROSS, one);
+    enableMenuItem(menu, CMD_COPY_APPEND, one);
 }
 
 void HandleCommand(BrowseWindow& window, int command) {
@@ -558,6 +561,8 @@ void HandleCommand(BrowseWindow& window, int command) {
         return;
     if (command < CMD_WINDOW_FIRST)
         browser::ShowMessage(d, "");
+    if (FindAndMarkCommand(window, command))
+        return;
 
     switch (command) {
     case CMD_VIEW_ANOTHER_FILE:
@@ -577,6 +582,8 @@ void HandleCommand(BrowseWindow& window, int command) {
         break;
     case CMD_LINE_NUMBERS:
         FlipFlag(window, browser::kFlagLineNumbers, CMD_LINE_NUMBERS, true);
+        d.TextWidth = browser::TextWidthOf(d); // the numbers widen every line
+        browser::PlaceFoundText(d);
         break;
     case CMD_BEEP:
         FlipFlag(window, browser::kFlagNoBeep, CMD_BEEP, false);

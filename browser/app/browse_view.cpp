@@ -3,6 +3,7 @@
 
 #include "browser/app/app_ids.h"
 #include "browser/app/browse_window.h"
+#include "browser/app/find_commands.h"
 #include "browser/core/navigation.h"
 #include "browser/core/reader.h"
 #include "browser/core/view.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,17 +46,53 @@ constexpr std::array<int, kFontSizesPerFamily> kScalableSizes = {8, 9, 10, 11, 1
 constexpr std::array<const char*, 6> kPreferredFamilies = {"DejaVu Sans Mono", "Liberation Mono",
                                                            "Noto Sans Mono",   "Ubuntu Mono",
                                                            "Courier New",      "Nimbus Mono PS"};
-constexpr const char* kFallbackFamily = "Monospace";
+constexpr int kDefaultSizeIndex = 2;
+// The toolkit's generic fixed-pitch family, for a system without any face
+// that draws in fixed pitch.
+constexpr const char* kLastResortFamily = "Monospace";
 
-constexpr int kTextMarginChars = 6;
 constexpr int kBandTopNumerator = 17;
 constexpr int kBandTopDenominator = 20;
 
+// A family the system has from two makers is listed as "Family [maker]";
+// the table names it once, by the family alone.
+std::string FamilyName(const std::string& listed) {
+    const std::size_t bracket = listed.find(" [");
+    return bracket != std::string::npos && listed.back() == ']' ? listed.substr(0, bracket)
+                                                                : listed;
+}
+
 int PreferenceOf(const std::string& family) {
     for (std::size_t i = 0; i < kPreferredFamilies.size(); ++i)
-        if (family == kPreferredFamilies[i])
+        if (FamilyName(family) == kPreferredFamilies[i])
             return static_cast<int>(i);
     return static_cast<int>(kPreferredFamilies.size());
+}
+
+FontFamilyEntry ScalableEntry(const std::string& family, const std::string& face, int match) {
+    FontFamilyEntry entry;
+    entry.family = family;
+    entry.face = face;
+    entry.pointSizes.assign(kScalableSizes.begin(), kScalableSizes.end());
+    entry.matchNumbers.assign(kScalableSizes.size(), match);
+    return entry;
+}
+
+// The font database's word on a face is checked where it matters: the
+// first entry gives every new window its font, so it must measure as fixed
+// pitch (measuring loads the face, which that window draws in anyway).
+bool DrawsFixedPitch(const FontFamilyEntry& entry) {
+    const int size = entry.pointSizes.size() > kDefaultSizeIndex
+                         ? entry.pointSizes[kDefaultSizeIndex]
+                         : entry.pointSizes.front();
+    return fontMetrics(FontSpec{entry.face, size, 0}).fixedPitch;
+}
+
+// The face a window draws in when its settings name none of the table.
+FontSpec FallbackFont() {
+    const std::string fixed = fixedPitchFace();
+    return FontSpec{fixed.empty() ? kLastResortFamily : fixed, kScalableSizes[kDefaultSizeIndex],
+                    0};
 }
 
 void SetBars(BrowseWindow& window, const browser::ScrollUpdate& update) {
@@ -66,8 +104,10 @@ void SetBars(BrowseWindow& window, const browser::ScrollUpdate& update) {
         setScrollThumb(vertical, update.page, d.TopMax - d.TopMin + update.page);
     }
     if (horizontal != kNoWindow) {
-        setScrollBar(horizontal, d.HorzPos, 0, d.HorzRange);
-        setScrollThumb(horizontal, d.ClientWidth, std::max(d.TextWidth, 1));
+        const int scale = browser::HorizontalBarScale(d);
+        setScrollBar(horizontal, browser::HorizontalBarPosition(d, d.HorzPos), 0,
+                     browser::HorizontalBarPosition(d, d.HorzRange));
+        setScrollThumb(horizontal, d.ClientWidth / scale, std::max(d.TextWidth / scale, 1));
     }
     enableWindow(window.hwndHomeButton, update.homeEnabled);
 }
@@ -131,8 +171,9 @@ void BuildFontTable() {
     for (const FontFace& face : faces) {
         if (!face.fixedPitch || face.bold || face.italic)
             continue;
+        const std::string family = FamilyName(face.family);
         const bool known = std::any_of(table.begin(), table.end(), [&](const FontFamilyEntry& e) {
-            return e.family == face.family;
+            return e.family == family;
         });
         if (known)
             continue;
@@ -141,28 +182,25 @@ void BuildFontTable() {
             return;
         }
         FontFamilyEntry entry;
-        entry.family = face.family;
-        entry.face = face.face;
         if (face.outline || face.pointSizes.empty()) {
-            entry.pointSizes.assign(kScalableSizes.begin(), kScalableSizes.end());
+            entry = ScalableEntry(family, face.face, face.matchNumber);
         } else {
+            entry.family = family;
+            entry.face = face.face;
             for (int size : face.pointSizes)
                 if (static_cast<int>(entry.pointSizes.size()) < kFontSizesPerFamily)
                     entry.pointSizes.push_back(size);
+            entry.matchNumbers.assign(entry.pointSizes.size(), face.matchNumber);
         }
-        for (std::size_t i = 0; i < entry.pointSizes.size(); ++i)
-            entry.matchNumbers.push_back(face.matchNumber);
         table.push_back(std::move(entry));
     }
-    // Without any fixed-pitch face the system's generic fixed-pitch family
-    // still gives aligned columns.
+    while (!table.empty() && !DrawsFixedPitch(table.front()))
+        table.erase(table.begin());
+    // Without a face the database calls fixed pitch, the face that measures
+    // so (the desktop's own when it does).
     if (table.empty()) {
-        FontFamilyEntry entry;
-        entry.family = kFallbackFamily;
-        entry.face = kFallbackFamily;
-        entry.pointSizes.assign(kScalableSizes.begin(), kScalableSizes.end());
-        entry.matchNumbers.assign(kScalableSizes.size(), 0);
-        table.push_back(std::move(entry));
+        const FontSpec fallback = FallbackFont();
+        table.push_back(ScalableEntry(fallback.face, fallback.face, 0));
     }
 }
 
@@ -174,21 +212,20 @@ void CreateWindowFont(BrowseWindow& window) {
         if (s.FontSize >= 0 && s.FontSize < static_cast<int>(family.pointSizes.size()))
             window.font = FontSpec{
                 family.face, family.pointSizes[static_cast<std::size_t>(s.FontSize)], s.FontAttrs};
-    } else if (window.font.face.empty()) {
-        window.font = FontSpec{kFallbackFamily, kScalableSizes[2], 0};
     }
     if (window.font.face.empty())
-        window.font = FontSpec{kFallbackFamily, kScalableSizes[2], 0};
+        window.font = FallbackFont();
     MeasureFont(window);
 }
 
 void MeasureFont(BrowseWindow& window) {
     const FontMetrics metrics = fontMetrics(window.font);
     BrowserWindowData& d = window.data;
-    d.CharWidth = std::max(metrics.averageCharWidth, 1);
+    d.CharAdvance = metrics.charAdvance > 0 ? metrics.charAdvance : 1.0;
+    d.CharWidth = std::max(static_cast<int>(std::lround(d.CharAdvance)), 1);
     d.LineHeight = std::max(metrics.maxBaselineExtent, 1);
     d.Descender = metrics.descender;
-    d.TextWidth = (d.LongestLine + kTextMarginChars) * d.CharWidth;
+    d.TextWidth = browser::TextWidthOf(d);
 }
 
 void UpdateScrollAndStatus(BrowseWindow& window) {
@@ -222,9 +259,13 @@ void PaintLines(BrowseWindow& window, Painter& painter) {
     const int plainFg = ColourOfSetting(s.PlainFg);
     const int plainBg = ColourOfSetting(s.PlainBg);
 
-    // Steps 1 and 2: background, font, bars and status.
+    // Steps 1 and 2: background, font, bars and status.  While a mark is
+    // dragged the picture is painted over as it stands, every line band
+    // filled, so that it does not flicker.
     const Rect area = painter.updateRect();
-    painter.fillRect(area, plainBg);
+    const bool keepBackground = PaintKeepsBackground(window);
+    if (!keepBackground)
+        painter.fillRect(area, plainBg);
     painter.setFont(window.font);
     UpdateScrollAndStatus(window);
     if (d.LinesShown == 0 || d.LineHeight <= 0)
@@ -253,10 +294,10 @@ void PaintLines(BrowseWindow& window, Painter& painter) {
         if (IsHeader(d, text)) {
             painter.fillRect(band, ColourOfSetting(s.HeaderBg));
             foreground = ColourOfSetting(s.HeaderFg);
-        } else if (line + 1 >= d.MarkFirst && line + 1 <= d.MarkLast && d.MarkLast > 0) {
+        } else if (d.MarkFirst > 0 && line + 1 >= d.MarkFirst && line + 1 <= d.MarkLast) {
             painter.fillRect(band, ColourOfSetting(s.MarkedBg));
             foreground = ColourOfSetting(s.MarkedFg);
-        } else if (!numbers) {
+        } else if (!numbers || keepBackground) {
             painter.fillRect(band, plainBg);
         }
         if (numbers) {
@@ -326,7 +367,8 @@ void HandleScroll(BrowseWindow& window, bool vertical, MsgParam mp2) {
     if (vertical) {
         ScrollVertically(window, browser::VerticalScrollStep(d, action, position));
     } else {
-        ScrollHorizontally(window, browser::HorizontalScrollStep(d, action, position));
+        const int pixels = browser::HorizontalBarPixels(d, position);
+        ScrollHorizontally(window, browser::HorizontalScrollStep(d, action, pixels));
     }
 }
 
@@ -371,8 +413,7 @@ bool HandleKey(BrowseWindow& window, MsgParam mp1, MsgParam mp2) {
         } else if (d.OneAppend) {
             ScrollVertically(window, d.TopMax - d.TopLine);
         } else {
-            const int target = std::min(d.CharWidth * d.LongestLine, d.HorzRange);
-            ScrollHorizontally(window, target - d.HorzPos);
+            ScrollHorizontally(window, browser::EndPosition(d) - d.HorzPos);
         }
         return true;
     default:

@@ -6,6 +6,7 @@
 
 #include "browser/app/app_ids.h"
 #include "browser/app/app_resources.h"
+#include "browser/app/find_commands.h"
 #include "browser/app/subject_dialog.h"
 #include "browser/core/control_file.h"
 #include "browser/core/position.h"
@@ -15,6 +16,7 @@
 #include "browser/core/view.h"
 #include "platform/dosfs.h"
 #include "platform/profile.h"
+#include "platform/suite_directory.h"
 #include "winsys/controls.h"
 #include "winsys/dialog.h"
 #include "winsys/frame.h"
@@ -117,7 +119,9 @@ void AddWindowItems(BrowseWindow& window) {
     BrowserProcess& process = Process();
     const Window menu = frameMenu(window.hwndFrame);
     removeMenuItem(menu, MENU_WINDOW_PLACEHOLDER);
-    // Copy the items of another open window, with their attributes.
+    // Copy the items of another open window.  The check mark stays behind:
+    // in the source it marks the source window's own item, and a window's
+    // menu checks only the item of that window.
     for (Window other : process.WindowTable) {
         BrowseWindow* source = WindowOf(other);
         if (source == nullptr || source == &window)
@@ -125,8 +129,8 @@ void AddWindowItems(BrowseWindow& window) {
         const Window sourceMenu = frameMenu(source->hwndFrame);
         for (int id : menuItemIds(sourceMenu, MENU_WINDOW)) {
             MenuItemTemplate item{id, menuItemText(sourceMenu, id), 0, {}, false};
-            if (isMenuItemChecked(sourceMenu, id))
-                item.attributes |= menuattr::Checked;
+            if (!isMenuItemEnabled(sourceMenu, id))
+                item.attributes |= menuattr::Disabled;
             insertMenuItem(menu, MENU_WINDOW, -1, item);
         }
         break;
@@ -205,17 +209,18 @@ void LayOutExtraControls(BrowseWindow& window, FrameLayout& layout) {
     const int width = layout.frameSize.cx;
     const bool minimised = frameState(frame) == FrameState::Minimised;
 
-    // Title row: the drag button at the left, the status field at the right.
-    if (FramePlacement* title = layout.find(frameControl(frame, frameid::TitleBar))) {
+    // The desktop draws the title bar; the row of the menu bar takes what
+    // sat in it: the drag button at the left, the status field at the right.
+    if (FramePlacement* bar = layout.find(frameMenu(frame))) {
+        const int rowHeight = bar->rect.height();
         const Size drag = bitmapSize(Process().pictureDrag);
-        const int dragWidth = std::max(drag.cx, title->rect.height()) + 2;
+        const int dragWidth = std::max(drag.cx, rowHeight) + 2;
         const int statusWidth = kStatusWidthChars * fontMetrics(kControlFont).averageCharWidth + 8;
-        Rect dragRect{title->rect.left, title->rect.bottom, title->rect.left + dragWidth,
-                      title->rect.top};
-        Rect statusRect{title->rect.right - statusWidth, title->rect.bottom + 1,
-                        title->rect.right - 2, title->rect.top - 1};
-        title->rect.left += dragWidth;
-        title->rect.right = statusRect.left - 2;
+        Rect dragRect{bar->rect.left, bar->rect.bottom, bar->rect.left + dragWidth, bar->rect.top};
+        Rect statusRect{bar->rect.right - statusWidth, bar->rect.bottom + 1, bar->rect.right - 2,
+                        bar->rect.top - 1};
+        bar->rect.left += dragWidth;
+        bar->rect.right = std::max(bar->rect.left, statusRect.left - 2);
         layout.placements.push_back({window.hwndDropButton, dragRect, !minimised});
         layout.placements.push_back({window.hwndStatusFrame, statusRect, true});
         Rect inner{statusRect.left + 1, statusRect.bottom + 1, statusRect.right - 1,
@@ -309,7 +314,9 @@ MsgResult BrowserFrameProc(Window frame, Msg message, MsgParam mp1, MsgParam mp2
                                  : state == FrameState::Maximised ? 2
                                                                   : 0);
         const MsgResult result = callProc(oldFrameProc, frame, message, mp1, mp2);
-        SetTitle(*window);
+        // The title of the state the frame goes into: the layer tells a
+        // request before the state changes.
+        setWindowText(frame, browser::TitleText(window->data, state == FrameState::Minimised));
         updateFrame(frame);
         return result;
     }
@@ -389,6 +396,8 @@ MsgResult ClientProc(Window client, Msg message, MsgParam mp1, MsgParam mp2) {
         return defaultWindowProc(client, message, mp1, mp2);
     if (IsBrowserMessage(message))
         return HandleBrowserMessage(*window, message, mp1, mp2);
+    if (HandleMarkingMouse(*window, message, mp1, mp2))
+        return 1;
     switch (message) {
     case msg::Paint:
         PaintClient(*window);
@@ -423,7 +432,7 @@ MsgResult ClientProc(Window client, Msg message, MsgParam mp1, MsgParam mp2) {
                          : Process().pictureDrag;
                 button->painter->fillRect(button->rect, colour::DialogBackground);
                 const Size size = bitmapSize(picture);
-                const int available = titleBarHeight() - 2;
+                const int available = button->rect.height() - 2;
                 if (size.cy > available && !home) {
                     const int middle = (size.cy - available) / 2;
                     button->painter->drawBitmapPart(picture,
@@ -897,7 +906,37 @@ void ShutDownBrowser() {
     process.commandLineFile.clear();
 }
 
+namespace {
+
+constexpr const char kUsage[] =
+    "usage: talvorn [forum-file] [/l]\n"
+    "Talvorn, the forum browser: shows forum files append by append, follows\n"
+    "subjects and references, remembers where each forum was last read and\n"
+    "starts the programs that send appends to the host and download fora.\n"
+    "\n"
+    "  forum-file  the forum to open: a DOS path (C:\\FORA\\X.FOR) or a host\n"
+    "              path; without one the file dialog or the registered fora\n"
+    "              list opens\n"
+    "  /l          list the registered fora in C:\\REGISTER.FOR as well\n"
+    "  --help      print this text and end\n"
+    "\n"
+    "Drive C: is $XDG_DATA_HOME/talvorn/c unless $XDG_CONFIG_HOME/talvorn/drives.conf\n"
+    "or TALVORN_DRIVES (\"C=/dir;D=/dir2\") say otherwise; the program directory\n"
+    "is C:\\TALVORN.  The control file TALVORN.CTL is looked for along DPATH and\n"
+    "PATH.\n";
+
+bool AsksForHelp(int argc, char** argv) {
+    return argc == 2 && std::strcmp(argv[1], "--help") == 0;
+}
+
+} // namespace
+
 int TalvornMain(int argc, char** argv) {
+    // The first argument is a file name, whatever it is, save this one.
+    if (AsksForHelp(argc, argv)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     if (!initialise(&argc, argv)) {
         std::fprintf(stderr, "talvorn: no display available\n");
         return 1;
@@ -905,8 +944,11 @@ int TalvornMain(int argc, char** argv) {
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i)
         args.push_back(HostArgumentToDos(argv[i]));
+    // The program directory as the suite sees it is C:\TALVORN on the user's
+    // own drive, so what is written beside the program stays in the user's
+    // data; the installed files are reached there through links.
     std::string programPath;
-    if (platform::DosPathFromHost(platform::ProgramPath(), programPath) != platform::kOk)
+    if (platform::SuiteProgramPath(programPath) != platform::kOk)
         programPath.clear();
     if (StartBrowser(programPath, args))
         runMessageLoop();

@@ -218,11 +218,12 @@ MsgResult MeasureItem(Window dialog, int index) {
 
 // --- Layout ------------------------------------------------------------------
 
+// The desktop draws the title bar outside the dialog's own area, so the
+// smallest size of that area leaves it out.
 Size MinimumTrackingSize(Window dialog) {
     const Rect label = windowRect(item(dialog, ID_SUBJECT_LABEL));
-    return Size{label.width() + 2 * kSizingBorder, kMinimumRows * CharacterHeight() +
-                                                       5 * kSizingBorder + 2 * kBorderWidth +
-                                                       titleBarHeight()};
+    return Size{label.width() + 2 * kSizingBorder,
+                kMinimumRows * CharacterHeight() + 5 * kSizingBorder + 2 * kBorderWidth};
 }
 
 // Ids of the controls in the order the layout places them.

@@ -5,6 +5,7 @@
 #include "browser/core/position.h"
 #include "browser/core/prefixes.h"
 #include "browser/core/ui_sink.h"
+#include "browser/core/view.h"
 #include "platform/codepage.h"
 
 #include <cstring>
@@ -16,10 +17,9 @@ namespace browser {
 namespace {
 
 constexpr int kNotEnoughMemoryId = 1;
-constexpr int kTextWidthMarginChars = 6;
 
 void SetTextWidth(BrowserWindowData& d) {
-    d.TextWidth = (d.LongestLine + kTextWidthMarginChars) * d.CharWidth;
+    d.TextWidth = TextWidthOf(d);
 }
 
 void ClearFindMarkAndReferences(BrowserWindowData& d) {

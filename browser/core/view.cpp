@@ -3,6 +3,7 @@
 #include "browser/core/ui_sink.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string_view>
 
 namespace browser {
@@ -11,11 +12,79 @@ namespace {
 
 constexpr int kConferenceNameMax = 79;
 constexpr int kHorizontalPageChars = 8;
+constexpr int kTextWidthMarginChars = 6; // one before the text, five after
+constexpr int kLineNumberChars = 6;      // "%05d " before each line with line numbers on
+
+// The column the view starts at (the nearest column start to HorzPos).
+int ColumnAt(const BrowserWindowData& d, int pixels) {
+    return static_cast<int>(std::lround(pixels / ColumnAdvance(d)));
+}
 
 } // namespace
 
+double ColumnAdvance(const BrowserWindowData& d) {
+    if (d.CharAdvance > 0)
+        return d.CharAdvance;
+    return std::max(d.CharWidth, 1);
+}
+
+int ColumnPixel(const BrowserWindowData& d, int column) {
+    return static_cast<int>(std::lround(column * ColumnAdvance(d)));
+}
+
+int TextWidthOf(const BrowserWindowData& d) {
+    // The left margin is drawn CharWidth wide; the columns after it are
+    // counted at the real advance.
+    const bool numbers = (d.settings.Flags & kFlagLineNumbers) != 0;
+    const int columns =
+        d.LongestLine + (numbers ? kLineNumberChars : 0) + kTextWidthMarginChars - 1;
+    return d.CharWidth + static_cast<int>(std::ceil(columns * ColumnAdvance(d)));
+}
+
+int EndPosition(const BrowserWindowData& d) {
+    const bool numbers = (d.settings.Flags & kFlagLineNumbers) != 0;
+    const int columns = d.LongestLine + (numbers ? kLineNumberChars : 0);
+    return std::min(ColumnPixel(d, columns), std::max(d.HorzRange, 0));
+}
+
+int HorizontalBarScale(const BrowserWindowData& d) {
+    return std::max(1, (d.HorzRange + kScrollBarLast - 1) / kScrollBarLast);
+}
+
+int HorizontalBarPosition(const BrowserWindowData& d, int pixels) {
+    const int scale = HorizontalBarScale(d);
+    if (pixels >= d.HorzRange)
+        return (d.HorzRange + scale - 1) / scale;
+    return pixels / scale;
+}
+
+int HorizontalBarPixels(const BrowserWindowData& d, int barPosition) {
+    if (barPosition >= HorizontalBarPosition(d, d.HorzRange))
+        return d.HorzRange;
+    return barPosition * HorizontalBarScale(d);
+}
+
 int PageLines(const BrowserWindowData& d) {
     return d.LineHeight > 0 ? d.ClientHeight / d.LineHeight : 0;
+}
+
+int ColumnToX(const BrowserWindowData& d, int column) {
+    return d.CharWidth + ColumnPixel(d, column);
+}
+
+int ColumnAtX(const BrowserWindowData& d, int x) {
+    const double advance = ColumnAdvance(d);
+    if (advance <= 0) {
+        return 0;
+    }
+    const int fromText = x + d.HorzPos - ColumnToX(d, 0);
+    // The column whose pixels (from ColumnPixel(c) up to ColumnPixel(c + 1))
+    // hold x; rounded down also left of the text.
+    return static_cast<int>(std::floor((fromText + 0.5) / advance));
+}
+
+int LineNumberColumns(const BrowserWindowData& d) {
+    return (d.settings.Flags & kFlagLineNumbers) != 0 ? kLineNumberChars : 0;
 }
 
 ScrollUpdate UpdateScrollAndStatus(BrowserWindowData& d) {
@@ -110,25 +179,26 @@ int VerticalScrollStep(const BrowserWindowData& d, ScrollAction action, int thum
 }
 
 int HorizontalScrollStep(const BrowserWindowData& d, ScrollAction action, int thumb) {
-    int step = 0;
+    const int column = ColumnAt(d, d.HorzPos);
+    int target = d.HorzPos;
     switch (action) {
     case ScrollAction::LineUp:
-        step = -d.CharWidth;
+        target = ColumnPixel(d, column - 1);
         break;
     case ScrollAction::LineDown:
-        step = d.CharWidth;
+        target = ColumnPixel(d, column + 1);
         break;
     case ScrollAction::PageUp:
-        step = -kHorizontalPageChars * d.CharWidth;
+        target = ColumnPixel(d, column - kHorizontalPageChars);
         break;
     case ScrollAction::PageDown:
-        step = kHorizontalPageChars * d.CharWidth;
+        target = ColumnPixel(d, column + kHorizontalPageChars);
         break;
     case ScrollAction::Thumb:
-        step = thumb - d.HorzPos;
+        target = thumb;
         break;
     }
-    return std::clamp(d.HorzPos + step, 0, std::max(d.HorzRange, 0)) - d.HorzPos;
+    return std::clamp(target, 0, std::max(d.HorzRange, 0)) - d.HorzPos;
 }
 
 } // namespace browser

@@ -178,7 +178,8 @@ struct BrowserWindowData {
     int TopMin = 0;
     int HorzPos = 1;
     int TopLine = 1;
-    int CharWidth = 0;
+    int CharWidth = 0;      // CharAdvance rounded: the margin left of the text
+    double CharAdvance = 0; // the font's advance of one character, in fractional pixels
     int LineHeight = 0;
     int Descender = 0;
     int ClientWidth = 0;

@@ -8,6 +8,7 @@
 #include "winsys/msgbox.h"
 #include "winsys/testing.h"
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -241,18 +242,42 @@ TEST_F(Navigation, LongLinesScrollSidewaysByCharactersAndToTheirEnd) {
     ASSERT_GT(d.HorzRange, 0);
     EXPECT_EQ(d.HorzPos, 0);
     Key(vkey::Right);
-    EXPECT_EQ(d.HorzPos, d.CharWidth);
+    EXPECT_EQ(d.HorzPos, static_cast<int>(std::lround(d.CharAdvance)));
     Key(vkey::Left);
     Key(vkey::Left);
     EXPECT_EQ(d.HorzPos, 0);
     Key(vkey::End);
-    EXPECT_EQ(d.HorzPos, std::min(d.CharWidth * d.LongestLine, d.HorzRange));
+    EXPECT_EQ(d.HorzPos,
+              std::min(static_cast<int>(std::lround(d.CharAdvance * d.LongestLine)), d.HorzRange));
     EXPECT_TRUE(isEnabled(Main().hwndHomeButton));
     Key(vkey::Home);
     EXPECT_EQ(d.HorzPos, 0);
     send(Main().hwndClient, msg::HScroll, frameid::HorzScroll, makeParam(0, scroll::PageRight));
     Settle();
-    EXPECT_EQ(d.HorzPos, 8 * d.CharWidth);
+    EXPECT_EQ(d.HorzPos, static_cast<int>(std::lround(8 * d.CharAdvance)));
+}
+
+// The bar's 16-bit positions reach the end of a line wider than 32767
+// pixels: its last position shows the end, as End does.
+TEST_F(Navigation, TheHorizontalBarReachesTheEndOfAVeryLongLine) {
+    std::vector<AppendSpec> appends = Appends(1, 2);
+    appends[0].extra = {std::string(9000, 'x')};
+    OpenForum(appends);
+    Command(CMD_ONE_APPEND);
+    const browser::BrowserWindowData& d = Data();
+    ASSERT_GT(d.HorzRange, 32767);
+    const Window bar = frameControl(Main().hwndFrame, frameid::HorzScroll);
+    const int last = highShort(send(bar, msg::ScrollQueryRange));
+    EXPECT_GT(last, 0);
+    send(Main().hwndClient, msg::HScroll, frameid::HorzScroll,
+         makeParam(last, scroll::SliderPosition));
+    Settle();
+    EXPECT_EQ(d.HorzPos, d.HorzRange);
+    EXPECT_EQ(scrollPosition(bar), last);
+    send(Main().hwndClient, msg::HScroll, frameid::HorzScroll,
+         makeParam(last / 2, scroll::SliderPosition));
+    Settle();
+    EXPECT_NEAR(d.HorzPos, d.HorzRange / 2, d.HorzRange / 1000.0);
 }
 
 TEST_F(Navigation, MessagesBeepUnlessBeepingIsOff) {

@@ -142,6 +142,35 @@ TEST_F(Painting, FoundTextIsDrawnInTheMarkedColours) {
     EXPECT_EQ(painter.fills.back().rect.left, d.FoundLeft - d.HorzPos);
 }
 
+// While a mark is dragged the area is not erased first; every line's band
+// is filled instead (plain ones too, with line numbers on), so no line is
+// drawn over its old picture.  Once the mark reaches the end it is erased.
+TEST_F(Painting, WhileMarkingTheAreaIsPaintedOverLineByLine) {
+    Start({WriteForum("FORA\\T.FOR", ForumLines("T", Appends(1, 1)))});
+    Command(CMD_ONE_APPEND);
+    Command(CMD_LINE_NUMBERS);
+    BrowseWindow& w = Main();
+    browser::BrowserWindowData& d = w.data;
+    d.MarkFirst = 3;
+    d.MarkLast = 4;
+    captureMouse(w.hwndClient);
+    const RecordingPainter marking = Paint();
+    const Rect area{0, 0, d.ClientWidth, d.ClientHeight};
+    ASSERT_FALSE(marking.fills.empty());
+    const Rect& first = marking.fills.front().rect;
+    EXPECT_FALSE(first.left == area.left && first.bottom == area.bottom &&
+                 first.right == area.right && first.top == area.top);
+    EXPECT_EQ(marking.fills.size(), marking.texts.size());
+    EXPECT_EQ(marking.fills.front().colour, colour::White); // the first line's band
+    EXPECT_EQ(marking.BandAt(marking.texts[2].y), colour::PaleGray);
+
+    d.MarkAtEnd = 1;
+    const RecordingPainter atEnd = Paint();
+    EXPECT_EQ(atEnd.fills.front().rect.top, area.top);
+    EXPECT_EQ(atEnd.fills.front().rect.bottom, area.bottom);
+    captureMouse(kNoWindow);
+}
+
 TEST_F(Painting, OnlyTheLinesMeetingTheAreaAreDrawn) {
     Start({WriteForum("FORA\\T.FOR", ForumLines("T", Appends(1, 6)))});
     Command(CMD_ONE_APPEND);
@@ -154,6 +183,56 @@ TEST_F(Painting, OnlyTheLinesMeetingTheAreaAreDrawn) {
     ASSERT_GE(painter.texts.size(), 2u);
     EXPECT_LE(painter.texts.size(), 3u);
     EXPECT_EQ(painter.texts.front().text, browser::LineText(w.data, w.data.TopLine + 1));
+}
+
+// End on a long line brings its last character to the right margin: the
+// line's right edge, as the toolkit lays the drawn text out, stands five
+// columns of the font's real advance inside the client.  With columns
+// counted in whole pixels of the average width the end drifted off by a
+// fifth of a pixel per character.
+TEST_F(Painting, EndShowsTheLastCharacterOfALongLineAtTheRightMargin) {
+    struct Case {
+        int length;
+        bool numbers;
+    };
+    for (const Case c :
+         {Case{303, false}, Case{4000, false}, Case{15000, false}, Case{303, true}}) {
+        SCOPED_TRACE(c.length);
+        SCOPED_TRACE(c.numbers ? "with line numbers" : "");
+        const std::string line = std::string(c.length - 1, 'x') + "E";
+        std::vector<AppendSpec> appends = Appends(1, 2);
+        appends[0].extra = {line};
+        Start({WriteForum("FORA\\T.FOR", ForumLines("T", appends))});
+        if (Data().OneAppend)
+            Command(CMD_ONE_APPEND); // the whole forum: End goes across
+        const bool numbered = (Data().settings.Flags & browser::kFlagLineNumbers) != 0;
+        if (numbered != c.numbers)
+            Command(CMD_LINE_NUMBERS);
+        const browser::BrowserWindowData& d = Data();
+        ASSERT_FALSE(d.OneAppend);
+        ASSERT_EQ(d.LongestLine, c.length);
+        ASSERT_TRUE(fontMetrics(Main().font).fixedPitch);
+        Key(vkey::End);
+        ASSERT_EQ(d.HorzPos, d.HorzRange);
+
+        const RecordingPainter painter = Paint();
+        const RecordingPainter::Text* drawn = nullptr;
+        for (const RecordingPainter::Text& text : painter.texts)
+            if (text.text.size() >= line.size() &&
+                text.text.compare(text.text.size() - line.size(), line.size(), line) == 0)
+                drawn = &text;
+        ASSERT_NE(drawn, nullptr);
+        const double advance = fontMetrics(Main().font).charAdvance;
+        const int right = drawn->x + painter.textWidth(drawn->text);
+        // Five columns of margin, give or take the rounding of the text
+        // width up to whole pixels and of the toolkit's measure.
+        EXPECT_NEAR(d.ClientWidth - right, 5 * advance + 0.5, 1.0);
+        EXPECT_NEAR(drawn->x + drawn->text.size() * d.CharAdvance, right, 1.0);
+        EXPECT_LE(right, d.ClientWidth);
+        if (c.numbers)
+            Command(CMD_LINE_NUMBERS); // as the next case expects
+        Stop();
+    }
 }
 
 } // namespace

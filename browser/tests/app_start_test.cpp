@@ -114,6 +114,7 @@ TEST_F(StartUp, FontOutsideTheFontTableLeavesAFixedPitchFont) {
     SetInitData("# 99 2 0 1 0 9 15 8 0 100 100 640 420 7 2 0 9 0");
     Start({WriteForum("FORA\\T.FOR", ForumLines("T", Appends(1, 1)))});
     EXPECT_FALSE(Main().font.face.empty());
+    EXPECT_TRUE(fontMetrics(Main().font).fixedPitch);
     EXPECT_GT(Data().CharWidth, 0);
     EXPECT_GT(Data().LineHeight, 0);
     EXPECT_TRUE(BoxTexts().empty());
@@ -128,6 +129,18 @@ TEST_F(StartUp, FontTableListsFixedPitchFamiliesWithTenPointsAsTheDefaultSize) {
     EXPECT_EQ(Main().font.pointSize, 10);
     EXPECT_EQ(Main().font.face, table.front().face);
     EXPECT_TRUE(fontMetrics(Main().font).fixedPitch);
+    EXPECT_GT(Data().CharAdvance, 0);
+    EXPECT_EQ(Data().CharAdvance, fontMetrics(Main().font).charAdvance);
+    // Each family once, each in a face that draws every character alike
+    // (the database's word checked by measure), upright and regular.
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const FontSpec face{table[i].face, 10, 0};
+        EXPECT_TRUE(fontMetrics(face).fixedPitch) << table[i].face;
+        EXPECT_EQ(table[i].face.find("Italic"), std::string::npos) << table[i].face;
+        EXPECT_EQ(table[i].face.find("Oblique"), std::string::npos) << table[i].face;
+        for (std::size_t j = 0; j < i; ++j)
+            EXPECT_NE(table[i].family, table[j].family);
+    }
 }
 
 TEST_F(StartUp, MenuHoldsEveryCommandAndTheLaterOnesAreDisabled) {
@@ -141,14 +154,14 @@ TEST_F(StartUp, MenuHoldsEveryCommandAndTheLaterOnesAreDisabled) {
     const Case cases[] = {
         {257, "List available fora...\tF4", true}, // also "~View another file\tF4"
         {272, "New ~window...\tF5", true},
-        {295, "Cop~y append\tCtrl+Ins", false},
-        {307, "C~opy marked text\tSh+Ins", false},
-        {310, "~Print append...", false},
-        {271, "Print ~forum...", false},
+        {295, "Cop~y append\tCtrl+Ins", true}, // in one-append view only
+        {307, "C~opy marked text\tSh+Ins", true},
+        {310, "~Print append...", true},
+        {271, "Print ~forum...", true},
         {286, "~Close\tF3", true},
         {258, "E~xit", true},
-        {264, "~Find...\tF", false},
-        {265, "Find next\tCtrl+F", false},
+        {264, "~Find...\tF", true},
+        {265, "Find next\tCtrl+F", true},
         {273, "Scroll to found text\tSpace", true},
         {266, "Set colors", false},
         {261, "Set fonts", false},
@@ -168,11 +181,11 @@ TEST_F(StartUp, MenuHoldsEveryCommandAndTheLaterOnesAreDisabled) {
         {114, "Follow ~subject forward\ts", true},
         {303, "Go to beginning of forum\tCtrl-Home", true},
         {304, "Go to end of forum\tCtrl-End", true},
-        {281, "Go to list of subjects...\tF9", false},
+        {281, "Go to list of subjects...\tF9", true},
         {308, "Go to ~line number...\tCtrl+L ", true},
-        {309, "Go to last ~Marked text...\tM ", false},
-        {316, "Go to bookmark list...\tCtrl-B", false},
-        {317, "Clear all bookmarks...", false},
+        {309, "Go to last ~Marked text...\tM ", true},
+        {316, "Go to bookmark list...\tCtrl-B", true},
+        {317, "Clear all bookmarks...", true},
         {298, "Refresh current forum\tF6", true},
         {275, "View one append at a time\tCtrl+O", true},
         {288, "List registered fora...\tF11", false},
@@ -309,8 +322,6 @@ TEST_F(Windows, WindowItemsAreRenumberedAfterAMiddleWindowCloses) {
     Command(CMD_NEW_WINDOW);
     EXPECT_EQ(WindowItems(*WindowInSlot(0)),
               (std::vector<std::string>{"~1. T.FOR*", "~2. Untitled", "~3. Untitled"}));
-    EXPECT_EQ(WindowItems(*WindowInSlot(2)),
-              (std::vector<std::string>{"~1. T.FOR*", "~2. Untitled", "~3. Untitled*"}));
     Command(CMD_CLOSE, WindowInSlot(1));
     EXPECT_EQ(Process().windowCount, 2);
     EXPECT_EQ(WindowItems(*WindowInSlot(0)),
@@ -323,6 +334,32 @@ TEST_F(Windows, WindowItemsAreRenumberedAfterAMiddleWindowCloses) {
     // Choosing an item activates that window.
     Command(CMD_WINDOW_FIRST + 2);
     EXPECT_EQ(activeWindow(), WindowInSlot(2)->hwndFrame);
+}
+
+// Items copied into a new window's menu come from an open window's menu,
+// where that window's own item is the checked one.
+TEST_F(Windows, EachWindowsMenuChecksOnlyItsOwnItem) {
+    Start({WriteForum("FORA\\T.FOR", ForumLines("T", Appends(1, 3)))});
+    Command(CMD_NEW_WINDOW);
+    Command(CMD_NEW_WINDOW);
+    Command(CMD_NEW_WINDOW);
+    Command(CMD_CLOSE, WindowInSlot(1));
+    Command(CMD_NEW_WINDOW); // takes slot 1 again, as item 4
+    struct Case {
+        int slot;
+        std::vector<std::string> items;
+    };
+    const Case cases[] = {
+        {0, {"~1. T.FOR*", "~2. Untitled", "~3. Untitled", "~4. Untitled"}},
+        {1, {"~1. T.FOR", "~2. Untitled", "~3. Untitled", "~4. Untitled*"}},
+        {2, {"~1. T.FOR", "~2. Untitled*", "~3. Untitled", "~4. Untitled"}},
+        {3, {"~1. T.FOR", "~2. Untitled", "~3. Untitled*", "~4. Untitled"}},
+    };
+    for (const Case& c : cases) {
+        BrowseWindow* window = WindowInSlot(c.slot);
+        ASSERT_NE(window, nullptr) << "slot " << c.slot;
+        EXPECT_EQ(WindowItems(*window), c.items) << "slot " << c.slot;
+    }
 }
 
 TEST_F(Windows, CascadeStaysOnTheScreen) {

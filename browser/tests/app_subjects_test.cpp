@@ -88,16 +88,15 @@ TEST_F(Subjects, SubjectsDifferingOnlyInCaseAreOneItemAndAReplyIsAnother) {
 TEST_F(Subjects, SortTwiceRebuildsTheListEachTime) {
     Start({Forum()});
     OpenList();
+    const std::vector<std::string> sorted = {"1 22 Archivers", "3 2 Disk cache",
+                                             "1 6 Printing wide listings", "1 14 Re: Disk cache"};
     for (int round = 0; round < 2; ++round) {
-        Click(ID_SUBJECT_SORT);
-        processPendingMessages();
+        // An item the build does not make shows whether the list was built again.
+        sendItem(Dialog(), ID_SUBJECT_LIST, msg::ListSetItemText, 0, fromPointer("stale"));
+        send(Dialog(), msg::Command, ID_SUBJECT_SORT, makeParam(source::PushButton, 0));
         EXPECT_EQ(Data().SubjectsValid, 0) << round;
-        EXPECT_EQ(CountLine(), "Searching Subjects...") << round;
         WaitForList();
-        EXPECT_EQ(Items(),
-                  (std::vector<std::string>{"1 22 Archivers", "3 2 Disk cache",
-                                            "1 6 Printing wide listings", "1 14 Re: Disk cache"}))
-            << round;
+        EXPECT_EQ(Items(), sorted) << round;
         EXPECT_EQ(CountLine(), "4 Subjects.") << round;
     }
     // "Refresh" goes back to file order.

@@ -10,9 +10,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <grp.h>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unistd.h>
 
 using namespace platform;
 
@@ -92,6 +95,40 @@ int EventPost(const char* name, long delayMs) {
     }
     SleepMs(delayMs);
     return event.Post();
+}
+
+int SemWait(const char* name, std::int32_t timeoutMs) {
+    SystemSemaphore semaphore;
+    if (const Rc rc = SystemSemaphore::Open(name, semaphore); rc != kOk) {
+        return rc;
+    }
+    return semaphore.WaitUntilClear(timeoutMs);
+}
+
+// Sets and clears the semaphore until the process is killed.
+int SemSetClearLoop(const char* name) {
+    SystemSemaphore semaphore;
+    if (const Rc rc = SystemSemaphore::Open(name, semaphore); rc != kOk) {
+        return rc;
+    }
+    for (;;) {
+        semaphore.Set();
+        semaphore.Clear();
+    }
+}
+
+// Posts and resets the event semaphore until the process is killed.
+int EventPostLoop(const char* name) {
+    EventSemaphore event;
+    if (const Rc rc = EventSemaphore::Open(name, event); rc != kOk) {
+        return rc;
+    }
+    for (std::uint32_t round = 0;; ++round) {
+        event.Post();
+        if (round % 3 == 0) {
+            event.Reset();
+        }
+    }
 }
 
 int EventWait(const char* name, std::int32_t timeoutMs) {
@@ -218,14 +255,72 @@ int SegmentAllocAndDie(const char* blockName) {
     Die();
 }
 
-} // namespace
+// Creates and closes the object `rounds` times; each time the namespace
+// directory is made and removed again unless another process keeps it.
+int CreateCloseLoop(const char* name, std::uint32_t rounds) {
+    for (std::uint32_t round = 0; round < rounds; ++round) {
+        EventSemaphore event;
+        if (const Rc rc = EventSemaphore::Create(name, false, event); rc != kOk) {
+            return rc;
+        }
+        EventSemaphore opened;
+        if (const Rc rc = EventSemaphore::Open(name, opened); rc != kOk) {
+            return rc;
+        }
+    }
+    return 0;
+}
 
-int main(int argc, char** argv) {
+// Creates a plain file of mode 0600 (as whatever user the process is).
+int TouchFile(const char* path) {
+    const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return 101;
+    }
+    close(fd);
+    return 0;
+}
+
+int Run(int argc, char** argv);
+
+// Runs the rest of the command line as another user (the process must be
+// root): for objects that another account made.
+int AsUser(const char* uidText, int argc, char** argv) {
+    const auto id = static_cast<uid_t>(Number(uidText));
+    if (setgroups(0, nullptr) != 0 || setresgid(id, id, id) != 0 || setresuid(id, id, id) != 0) {
+        return 101;
+    }
+    return Run(argc, argv);
+}
+
+int Run(int argc, char** argv) {
     if (argc < 2) {
         return 99;
     }
     const std::string_view command = argv[1];
     auto arg = [&](int i) { return i < argc ? argv[i] : ""; };
+    if (command == "as-user") {
+        return AsUser(arg(2), argc - 2, argv + 2);
+    }
+    if (command == "create-close-loop") {
+        return CreateCloseLoop(arg(2), Number(arg(3)));
+    }
+    if (command == "touch-file") {
+        return TouchFile(arg(2));
+    }
+    if (command == "sem-wait") {
+        return SemWait(arg(2), std::atoi(arg(3)));
+    }
+    if (command == "sem-set-clear-loop") {
+        return SemSetClearLoop(arg(2));
+    }
+    if (command == "event-post-loop") {
+        return EventPostLoop(arg(2));
+    }
+    if (command == "segment-alloc") {
+        SegmentHandle handle = 0;
+        return AllocSegment(4096, kSegmentShareable, &handle);
+    }
     if (command == "shm-write") {
         return ShmWrite(arg(2), arg(3));
     }
@@ -272,4 +367,10 @@ int main(int argc, char** argv) {
         return SegmentAllocAndDie(arg(2));
     }
     return 98;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return Run(argc, argv);
 }

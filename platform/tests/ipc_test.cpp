@@ -17,6 +17,7 @@
 using namespace platform;
 using ipc_test::Child;
 using ipc_test::RunChild;
+using ipc_test::RunChildWithin;
 
 namespace {
 
@@ -279,6 +280,110 @@ TEST(EventSemaphoreTest, OpenAndCreateErrors) {
     EXPECT_EQ(SystemSemaphore::Open("\\SEM\\DUP", system), kNotFoundObject);
 }
 
+// --- processes killed at any point -------------------------------------------
+
+// Generous limits for "it did not hang" on a loaded machine.
+constexpr long kNoHangMs = 10000;
+
+// Both kinds of semaphore, with the child commands that wait on one and
+// that end its wait.
+struct KillCase {
+    const char* name;
+    const char* waitCommand;
+    const char* wakeCommand;
+    const char* loopCommand; // changes it in a tight loop until killed
+};
+const KillCase kKillCases[] = {
+    {"\\SEM32\\KILLED", "event-wait", "event-post", "event-post-loop"},
+    {"\\SEM\\KILLED", "sem-wait", "sem-clear", "sem-set-clear-loop"},
+};
+
+// Both semaphores of kKillCases, made by this process; the system semaphore
+// is set by it, so its waiters wait for a live setter.
+class KilledPeerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(EventSemaphore::Create(kKillCases[0].name, false, event_), kOk);
+        ASSERT_EQ(SystemSemaphore::Create(kKillCases[1].name, system_), kOk);
+        ASSERT_EQ(system_.Set(), kOk);
+    }
+
+    // Brings the semaphore of `c` back to where SetUp left it.
+    void Rearm(const KillCase& c) {
+        if (std::string_view(c.waitCommand) == "event-wait") {
+            event_.Reset();
+        } else {
+            system_.Set();
+        }
+    }
+
+    EventSemaphore event_;
+    SystemSemaphore system_;
+};
+
+// A waiter killed inside its wait leaves nothing behind: every later post
+// (or clear) returns at once and wakes the waiters that came after it.
+TEST_F(KilledPeerTest, WaiterKilledInsideItsWaitLeavesTheSemaphoreWorking) {
+    constexpr int kLaterRounds = 3;
+    for (const KillCase& c : kKillCases) {
+        SCOPED_TRACE(c.name);
+        Child killed({c.waitCommand, c.name, "-1"});
+        ASSERT_TRUE(killed.SleepsInFutexWithin(kNoHangMs));
+        killed.Kill();
+
+        for (int round = 0; round < kLaterRounds; ++round) {
+            SCOPED_TRACE(round);
+            Rearm(c);
+            Child next({c.waitCommand, c.name, "30000"});
+            ASSERT_TRUE(next.SleepsInFutexWithin(kNoHangMs));
+            EXPECT_EQ(RunChildWithin({c.wakeCommand, c.name, "0"}, kNoHangMs), 0);
+            EXPECT_EQ(next.WaitFor(kNoHangMs), 0);
+        }
+    }
+}
+
+// Processes that post and reset (set and clear) in a tight loop are killed
+// at many different points; the semaphore goes on working for the others.
+TEST_F(KilledPeerTest, PostersKilledAtAnyPointLeaveTheSemaphoreWorking) {
+    constexpr int kRounds = 30;
+    for (const KillCase& c : kKillCases) {
+        SCOPED_TRACE(c.name);
+        for (int round = 0; round < kRounds; ++round) {
+            Child poster({c.loopCommand, c.name});
+            std::this_thread::sleep_for(std::chrono::milliseconds(5 + round * 7 % 23));
+            poster.Kill();
+        }
+        // Whatever the last one left: a set semaphore whose setter died is
+        // cleared by the next wait.
+        if (std::string_view(c.waitCommand) == "sem-wait") {
+            const Rc rc = system_.WaitUntilClear(kNoHangMs);
+            EXPECT_TRUE(rc == kOk || rc == kSemaphoreOwnerDied) << rc;
+        }
+        Rearm(c);
+        Child waiter({c.waitCommand, c.name, "30000"});
+        ASSERT_TRUE(waiter.SleepsInFutexWithin(kNoHangMs));
+        EXPECT_EQ(RunChildWithin({c.wakeCommand, c.name, "0"}, kNoHangMs), 0);
+        EXPECT_EQ(waiter.WaitFor(kNoHangMs), 0);
+    }
+    std::uint32_t posts = 0;
+    ASSERT_EQ(event_.Reset(&posts), kOk);
+    EXPECT_EQ(posts, 1u);
+}
+
+// A waiter that was asleep when the event was posted wakes, even when the
+// event was reset again before it ran.
+TEST(EventSemaphoreTest, PostThenResetStillWakesTheWaiters) {
+    EventSemaphore event;
+    ASSERT_EQ(EventSemaphore::Create("\\SEM32\\BRIEF", false, event), kOk);
+    Child waiter({"event-wait", "\\SEM32\\BRIEF", "30000"});
+    ASSERT_TRUE(waiter.SleepsInFutexWithin(kNoHangMs));
+    ASSERT_EQ(event.Post(), kOk);
+    std::uint32_t posts = 0;
+    ASSERT_EQ(event.Reset(&posts), kOk);
+    EXPECT_EQ(posts, 1u);
+    EXPECT_EQ(waiter.WaitFor(kNoHangMs), 0);
+}
+
 // --- fast-safe RAM semaphores ------------------------------------------------
 
 struct alignas(4) SemRecord {
@@ -370,6 +475,29 @@ TEST(FastSafeRamSemTest, OwnerThatDiedIsTakenOver) {
     EXPECT_EQ(ReleaseFastSafeRamSem(sem), kOk);
     EXPECT_EQ(RequestFastSafeRamSem(sem, 0), kOk);
     EXPECT_EQ(ReleaseFastSafeRamSem(sem), kOk);
+}
+
+// Names of the longest length are accepted, one character more is refused.
+TEST(NamedObjectsTest, NameOfTheLongestLengthIsAcceptedAndOneMoreRefused) {
+    const std::string longest(kMaxIpcName, 'n');
+    const std::string tooLong(kMaxIpcName + 1, 'n');
+    SharedMemory memory;
+    EXPECT_EQ(SharedMemory::Create("\\SHAREMEM\\" + longest, 8, memory), kOk);
+    SharedMemory opened;
+    EXPECT_EQ(SharedMemory::Open("\\sharemem\\" + longest, opened), kOk);
+    EXPECT_EQ(SharedMemory::Create("\\SHAREMEM\\" + tooLong, 8, opened), kInvalidName);
+    EXPECT_EQ(SharedMemory::Open("\\SHAREMEM\\" + tooLong, opened), kInvalidName);
+
+    SystemSemaphore semaphore;
+    EXPECT_EQ(SystemSemaphore::Create("\\SEM\\" + longest, semaphore), kOk);
+    SystemSemaphore other;
+    EXPECT_EQ(SystemSemaphore::Open("\\SEM\\" + longest, other), kOk);
+    EXPECT_EQ(SystemSemaphore::Create("\\SEM\\" + tooLong, other), kInvalidName);
+    EXPECT_EQ(SystemSemaphore::Open("\\SEM\\" + tooLong, other), kInvalidName);
+
+    EventSemaphore event;
+    EXPECT_EQ(EventSemaphore::Create("\\SEM32\\" + longest, false, event), kOk);
+    EXPECT_EQ(EventSemaphore::Create("\\SEM32\\" + tooLong, false, event), kInvalidName);
 }
 
 TEST(IpcNamespaceTest, ComesFromTheEnvironment) {

@@ -1,6 +1,7 @@
 // The relay entry against a terminal that runs on a thread of the test.
 
 #include "platform/ipc.h"
+#include "relay/call_lock.h"
 #include "relay/hllinfo.h"
 #include "relay/relayh32.h"
 
@@ -12,7 +13,9 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -38,14 +41,21 @@ struct Seen {
     std::vector<unsigned char> buffer; // the whole 65 535 bytes
 };
 
-// A terminal program on a thread: owns the three objects, answers each
-// request through `answer`.
+// A terminal program on a thread: owns the objects, answers each request
+// through `answer`.  It serves from the start unless told to wait for
+// Serve().
 class FakeTerminal {
 public:
     using Answer = std::function<void(relay::HllInfoView&)>;
+    enum class Answers { Given, Withheld };
+    enum class Start { Now, Later };
 
-    explicit FakeTerminal(Answer answer, bool answerRequests = true)
-        : answer_(std::move(answer)), answerRequests_(answerRequests) {
+    explicit FakeTerminal(Answer answer, Answers answers = Answers::Given, Start start = Start::Now)
+        : answer_(std::move(answer)), answerRequests_(answers == Answers::Given) {
+        EXPECT_EQ(platform::SharedMemory::Create(relay::kCallLockName, sizeof(relay::CallLock),
+                                                 lockBlock_),
+                  platform::kOk);
+        relay::InitCallLock(lock());
         EXPECT_EQ(platform::SharedMemory::Create(relay::SharedName1, relay::kHllInfoSize, block_),
                   platform::kOk);
         EXPECT_EQ(platform::EventSemaphore::Create(relay::SemName1, false, request_),
@@ -55,9 +65,19 @@ public:
         EXPECT_EQ(platform::SystemSemaphore::Create(relay::kTerminalAliveName, alive_),
                   platform::kOk);
         alive_.Set();
-        thread_ = std::thread([this] { serve(); });
+        if (start == Start::Now) {
+            Serve();
+        }
     }
     ~FakeTerminal() { stop(); }
+
+    void Serve() {
+        thread_ = std::thread([this] { serve(); });
+    }
+    relay::CallLock* lock() { return static_cast<relay::CallLock*>(lockBlock_.data()); }
+    relay::HllInfoView block() { return {static_cast<unsigned char*>(block_.data())}; }
+    platform::EventSemaphore& requestSemaphore() { return request_; }
+    platform::EventSemaphore& answerSemaphore() { return answerSem_; }
 
     // Ends the terminal: its objects go away, as when the program ends.
     void stop() {
@@ -72,6 +92,7 @@ public:
         request_.Close();
         answerSem_.Close();
         block_.Close();
+        lockBlock_.Close();
     }
 
     std::vector<Seen> seen() {
@@ -88,6 +109,9 @@ private:
             if (stopping_) {
                 return;
             }
+            if (!relay::TakeRequest(*lock())) {
+                continue;
+            }
             relay::HllInfoView view{static_cast<unsigned char*>(block_.data())};
             Seen s{view.apifunc(), view.apilen(), view.apiret(),
                    std::vector<unsigned char>(view.buffer(), view.buffer() + relay::kBufferSize)};
@@ -100,12 +124,14 @@ private:
                 continue;
             }
             answer_(view);
+            relay::AnswerWritten(*lock());
             answerSem_.Post();
         }
     }
 
     Answer answer_;
     bool answerRequests_;
+    platform::SharedMemory lockBlock_;
     platform::SharedMemory block_;
     platform::EventSemaphore request_;
     platform::EventSemaphore answerSem_;
@@ -265,7 +291,8 @@ TEST(RelayTest, TerminalStartedAfterAFailedCallIsFoundByTheNextCall) {
 }
 
 TEST(RelayTest, TerminalEndingWhileACallWaitsEndsTheCallWithFive) {
-    auto terminal = std::make_unique<FakeTerminal>([](relay::HllInfoView&) {}, false);
+    auto terminal =
+        std::make_unique<FakeTerminal>([](relay::HllInfoView&) {}, FakeTerminal::Answers::Withheld);
     std::thread stopper([&] {
         while (terminal->requests.load() == 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -285,6 +312,162 @@ TEST(RelayTest, TerminalEndingWhileACallWaitsEndsTheCallWithFive) {
     EXPECT_EQ(length, 40);
     EXPECT_EQ(data, before);
     EXPECT_LT(waited, std::chrono::seconds(3));
+}
+
+} // namespace
+
+namespace {
+
+TEST(RelayTest, WithoutTheCallLockACallReturnsFive) {
+    platform::SharedMemory block;
+    platform::EventSemaphore request;
+    platform::EventSemaphore answer;
+    platform::SystemSemaphore alive;
+    ASSERT_EQ(platform::SharedMemory::Create(relay::SharedName1, relay::kHllInfoSize, block),
+              platform::kOk);
+    ASSERT_EQ(platform::EventSemaphore::Create(relay::SemName1, false, request), platform::kOk);
+    ASSERT_EQ(platform::EventSemaphore::Create(relay::SemName2, false, answer), platform::kOk);
+    ASSERT_EQ(platform::SystemSemaphore::Create(relay::kTerminalAliveName, alive), platform::kOk);
+    alive.Set();
+    std::vector<char> data = Pattern(relay::kDataBytes);
+    const std::vector<char> before = data;
+    std::uint16_t function = 1;
+    std::int16_t length = 1;
+    std::int16_t rc = 0;
+    EXPECT_EQ(HLLAPI(&function, data.data(), &length, &rc), 5);
+    EXPECT_EQ(rc, 5);
+    EXPECT_EQ(length, 1);
+    EXPECT_EQ(data, before);
+    EXPECT_FALSE(request.IsPosted());
+}
+
+// The lock is left to its next requester as a caller killed holding it
+// leaves it: taken by a thread of a process that has ended.
+void LeaveLockToADeadOwner(relay::CallLock* lock) {
+    const pid_t child = fork();
+    if (child == 0) {
+        _exit(platform::RequestFastSafeRamSem(&lock->lock, 0) == platform::kOk ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// A request or answer of a caller that died, as it stands in the block.
+void WriteDeadCallersCall(relay::HllInfoView block) {
+    block.setApifunc(77);
+    block.setApilen(1234);
+    block.setApiret(4321);
+    std::memset(block.buffer(), 'J', relay::kDataBytes);
+}
+
+// What the answers of a terminal look like that answers each request from
+// the request alone: rc function + rc, length twice the length, the first
+// ten bytes one higher.
+void AnswerFromTheRequest(relay::HllInfoView& v) {
+    v.setApiret(static_cast<std::int16_t>(v.apifunc() + v.apiret()));
+    v.setApilen(static_cast<std::int16_t>(v.apilen() * 2));
+    for (std::size_t i = 0; i < 10; ++i) {
+        v.buffer()[i] = static_cast<unsigned char>(v.buffer()[i] + 1);
+    }
+}
+
+bool WaitUntil(const std::function<bool()>& condition) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > limit) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// A caller killed at each point of its call leaves the lock to the next
+// caller with the call lock's state where it died; the next call gets its
+// own answer, the terminal carries out the dead caller's request only when
+// it had taken it already, and nothing of the dead call comes back.
+TEST(RelayTest, CallAfterACallerDiedAtAnyPointGetsItsOwnAnswer) {
+    using relay::CallState;
+    struct Case {
+        const char* where;
+        CallState state;
+        bool requestPosted;
+        bool answerPosted;
+    };
+    const Case cases[] = {
+        {"before it wrote its request", CallState::Idle, false, false},
+        {"after writing its request, before posting it", CallState::Requested, false, false},
+        {"after posting its request", CallState::Requested, true, false},
+        {"while the terminal carried out its request", CallState::Taken, false, false},
+        {"before it woke on the answer", CallState::Answered, false, true},
+        {"after it reset the answer semaphore", CallState::Answered, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        FakeTerminal terminal(AnswerFromTheRequest, FakeTerminal::Answers::Given,
+                              FakeTerminal::Start::Later);
+        relay::CallLock* lock = terminal.lock();
+        LeaveLockToADeadOwner(lock);
+        WriteDeadCallersCall(terminal.block());
+        relay::StoreState(*lock, c.state);
+        if (c.requestPosted) {
+            terminal.requestSemaphore().Post();
+        }
+        if (c.answerPosted) {
+            terminal.answerSemaphore().Post();
+        }
+        // The terminal finishes the request it was carrying out, writing
+        // its answer into the block.
+        std::atomic<bool> blockHeldTheDeadRequest{false};
+        std::thread finishing;
+        if (c.state == CallState::Taken) {
+            finishing = std::thread([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                blockHeldTheDeadRequest = terminal.block().apifunc() == 77;
+                terminal.block().setApiret(-7);
+                relay::AnswerWritten(*lock);
+                terminal.answerSemaphore().Post();
+            });
+        }
+
+        std::vector<char> data = Pattern(relay::kDataBytes);
+        std::vector<char> expected = data;
+        for (std::size_t i = 0; i < 10; ++i) {
+            ++expected[i];
+        }
+        std::uint16_t function = 8;
+        std::int16_t length = 1024;
+        std::int16_t rc = 1;
+        std::uint16_t status = 99;
+        std::thread caller([&] { status = HLLAPI(&function, data.data(), &length, &rc); });
+        // The terminal starts serving once the new request stands in the
+        // block, so a request it finds there is never the dead caller's.
+        ASSERT_TRUE(WaitUntil([&] {
+            return relay::LoadState(*lock) == CallState::Requested &&
+                   terminal.block().apifunc() == 8;
+        }));
+        terminal.Serve();
+        caller.join();
+        if (finishing.joinable()) {
+            finishing.join();
+            EXPECT_TRUE(blockHeldTheDeadRequest);
+        }
+
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(rc, 9);
+        EXPECT_EQ(length, 2048);
+        EXPECT_EQ(data, expected);
+        const std::vector<Seen> seen = terminal.seen();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].apifunc, 8);
+        EXPECT_EQ(seen[0].apilen, 1024);
+        EXPECT_EQ(seen[0].apiret, 1);
+        EXPECT_EQ(relay::LoadState(*lock), CallState::Idle);
+        EXPECT_FALSE(terminal.answerSemaphore().IsPosted());
+        EXPECT_TRUE(BlockIsZero());
+        terminal.stop();
+    }
 }
 
 } // namespace

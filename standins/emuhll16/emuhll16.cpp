@@ -3,6 +3,7 @@
 // per process, opened on the first call and again after the terminal
 // program was restarted.
 
+#include "standins/tavterm/socket_directory.h"
 #include "standins/tavterm/wire.h"
 #include "standins/tavterm/wire_io.h"
 
@@ -33,7 +34,14 @@ int Connect() {
     address.sun_family = AF_UNIX;
     std::strcpy(address.sun_path, path.c_str());
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    if (fd < 0) {
+        return -1;
+    }
+    // Only a terminal program of the same user gets what is typed.
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != ::getuid()) {
         ::close(fd);
         return -1;
     }

@@ -19,21 +19,24 @@ namespace {
 // Published HLLAPI return codes the host answers with.
 constexpr std::int16_t kOk = 0;
 constexpr std::int16_t kNotConnected = 1; // also: unknown session
-constexpr std::int16_t kParameterError = 2;
+constexpr std::int16_t kParameterError = 2; // also: a length out of range
+constexpr std::int16_t kPositionError = 7;  // a position outside the presentation space
 constexpr std::int16_t kSessionInUse = 11;
 constexpr std::int16_t kNotFound = 24;
 constexpr std::int16_t kUnsupported = 1;
 
+// Longest keystroke string one Send Key takes.
+constexpr std::int16_t kMaxKeystrokes = 255;
 constexpr std::size_t kSessionEntrySize = 12;
 constexpr std::size_t kLongNameSize = 8;
 
-std::string Trim(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) {
-        return "";
-    }
-    const std::size_t last = text.find_last_not_of(' ');
-    return std::string(text.substr(first, last - first + 1));
+// A Quarnet menu takes a command after the word CMD.
+constexpr std::string_view kCmdPrefix = "CMD";
+
+bool HasCmdPrefix(std::string_view command) {
+    return Upper(command.substr(0, kCmdPrefix.size())) == kCmdPrefix &&
+           (command.size() == kCmdPrefix.size() ||
+            kWhiteSpace.find(command[kCmdPrefix.size()]) != std::string_view::npos);
 }
 
 std::string Join(const std::vector<std::string>& words, std::size_t from) {
@@ -54,6 +57,7 @@ struct Host::State {
     mutable std::condition_variable changed;
     std::vector<Session> sessions;
     Faults faults;
+    std::function<bool(ClientId)> clientEnded;
 
     struct Job {
         std::chrono::steady_clock::time_point due;
@@ -118,6 +122,20 @@ struct Host::State {
             }
         }
         return nullptr;
+    }
+
+    // Whether the owner of a session has ended without disconnecting; its
+    // sessions are free then.
+    bool ReleaseIfEnded(ClientId owner) {
+        if (!clientEnded || !clientEnded(owner)) {
+            return false;
+        }
+        for (Session& s : sessions) {
+            if (s.owner == owner) {
+                s.owner = 0;
+            }
+        }
+        return true;
     }
 
     Session* ConnectedTo(ClientId client) {
@@ -189,11 +207,11 @@ struct Host::State {
         }
         std::string command = Trim(s.input);
         s.ClearInput();
+        if (s.spec.kind == HostKind::Quarnet && HasCmdPrefix(command)) {
+            command = Trim(command.substr(kCmdPrefix.size()));
+        }
         if (command.empty()) {
             return;
-        }
-        if (s.spec.kind == HostKind::Quarnet && Upper(command.substr(0, 4)) == "CMD ") {
-            command = Trim(command.substr(4));
         }
         s.output.clear();
         s.Print(command);
@@ -207,6 +225,9 @@ struct Host::State {
             spaced += c == '(' ? std::string(" ( ") : std::string(1, c);
         }
         const std::vector<std::string> words = Words(Upper(spaced));
+        if (words.empty()) {
+            return; // white space only: an empty command
+        }
         const std::string& verb = words[0];
         if (verb == "MAIN" && s.spec.kind != HostKind::Qz) {
             s.view = View::Main;
@@ -388,7 +409,7 @@ std::size_t Host::Call(ClientId client, std::uint16_t function, unsigned char* d
         } else if (st.faults.sessionInUse > 0) {
             --st.faults.sessionInUse;
             rc = kSessionInUse;
-        } else if (s->owner != 0 && s->owner != client) {
+        } else if (s->owner != 0 && s->owner != client && !st.ReleaseIfEnded(s->owner)) {
             rc = kSessionInUse;
         } else {
             if (connected != nullptr && connected != s) {
@@ -408,7 +429,7 @@ std::size_t Host::Call(ClientId client, std::uint16_t function, unsigned char* d
     case kSendKey:
         if (connected == nullptr) {
             rc = kNotConnected;
-        } else if (length <= 0) {
+        } else if (length <= 0 || length > kMaxKeystrokes) {
             rc = kParameterError;
         } else if (st.faults.busyKeys > 0) {
             --st.faults.busyKeys;
@@ -446,10 +467,18 @@ std::size_t Host::Call(ClientId client, std::uint16_t function, unsigned char* d
             rc = kNotConnected;
             return 0;
         }
-        const int start = rc >= 1 && rc <= kScreenSize ? rc : 1;
-        const int wanted = length > 0 ? length : kScreenSize;
+        if (rc < 1 || rc > kScreenSize) {
+            rc = kPositionError;
+            return 0;
+        }
+        if (length <= 0) {
+            rc = kParameterError;
+            return 0;
+        }
+        // What lies past the end of the screen is not copied.
+        const int start = rc;
         const std::size_t n =
-            std::min<std::size_t>({static_cast<std::size_t>(wanted),
+            std::min<std::size_t>({static_cast<std::size_t>(length),
                                    static_cast<std::size_t>(kScreenSize - (start - 1)), capacity});
         std::memcpy(data, connected->screen.data() + start - 1, n);
         rc = kOk;
@@ -503,6 +532,11 @@ void Host::ClientGone(ClientId client) {
     if (Session* s = state_->ConnectedTo(client)) {
         s->owner = 0;
     }
+}
+
+void Host::SetClientEndedCheck(std::function<bool(ClientId)> hasEnded) {
+    std::lock_guard<std::mutex> guard(state_->lock);
+    state_->clientEnded = std::move(hasEnded);
 }
 
 std::string Host::Screen(char letter) const {

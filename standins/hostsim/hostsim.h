@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,6 +85,11 @@ public:
 
     // A client went away: its connection is dropped.
     void ClientGone(ClientId client);
+    // Asked when a connect finds the session connected to another client:
+    // whether that client has ended without saying so (its connections are
+    // then dropped and the connect goes through).  It runs under the host's
+    // lock and must not call the host.
+    void SetClientEndedCheck(std::function<bool(ClientId)> hasEnded);
 
     // The 1 920 characters on the screen of a session ("" for no session).
     std::string Screen(char letter) const;

@@ -31,14 +31,54 @@ std::string DataHome() {
     return std::string(home != nullptr ? home : "/tmp") + "/.local/share";
 }
 
+constexpr const char* kUsage =
+    "usage: tavterm [--headless] [--session L:QZ|QUARNET|DIALQRN|OTHER]...\n"
+    "               [--disk DIR] [--fora DIR] [--delta-file]\n"
+    "               [--tool-ms N] [--transfer-ms N]\n"
+    "               [--busy-keys N] [--busy-rc 4|5] [--session-in-use N]\n"
+    "               [--connect-rc 0|4] [--never-complete] [--status-text T]\n"
+    "               [--user ID] [--node NAME] [--screenshot FILE.png]\n";
+
+constexpr const char* kHelp =
+    "The terminal program standing in for the real one: simulated host sessions\n"
+    "served to RELAYH32 callers (through the relay block and its semaphores) and\n"
+    "to EMUHLL16 callers (through a Unix socket in a private directory of the user\n"
+    "under $XDG_RUNTIME_DIR/talvorn/tavterm, or /tmp/talvorn-UID/tavterm).\n"
+    "It runs until SIGTERM, SIGINT or SIGHUP, or until its window is closed.\n"
+    "\n"
+    "  --headless          no window (for tests and scripts)\n"
+    "  --session L:KIND    a session with the short name L (A-Z): QZ (a QZ host),\n"
+    "                      QUARNET (a network menu), DIALQRN (a dial-in service) or\n"
+    "                      OTHER (a non-host session); repeatable; default A:QZ\n"
+    "  --disk DIR          the host disk (default $XDG_DATA_HOME/talvorn/host/disk)\n"
+    "  --fora DIR          the host fora (default $XDG_DATA_HOME/talvorn/host/fora)\n"
+    "  --delta-file        RQTGETDL names its delta in FORUM DELTA A, not on screen\n"
+    "  --tool-ms N         time KONFEX, RQTLSTUP and RQTGETDL take (default 200)\n"
+    "  --transfer-ms N     extra time every file transfer takes (default 0)\n"
+    "  --user ID           the user logged on in every session (default TVUSER)\n"
+    "  --node NAME         the host's node name (default QZHOST)\n"
+    "  --screenshot FILE   write the window's picture to FILE.png when it ends\n"
+    "\n"
+    "Faults, for tests:\n"
+    "  --busy-keys N       the next N Send Key calls are refused ...\n"
+    "  --busy-rc 4|5       ... with 4 (host busy, default) or 5 (input inhibited)\n"
+    "  --session-in-use N  the next N connects answer 11 (session in use)\n"
+    "  --connect-rc 0|4    the return code of a successful connect (default 0)\n"
+    "  --never-complete    RQTLSTUP and RQTGETDL never finish\n"
+    "  --status-text T     T in place of RUNNING on QZ screens\n"
+    "\n"
+    "Exit status: 0 after a normal end, 1 when the relay objects or the socket\n"
+    "cannot be made, 2 for a command line that is not understood.\n";
+
 int Usage() {
-    std::fprintf(stderr, "usage: tavterm [--headless] [--session L:QZ|QUARNET|DIALQRN|OTHER]...\n"
-                         "               [--disk DIR] [--fora DIR] [--delta-file]\n"
-                         "               [--tool-ms N] [--transfer-ms N]\n"
-                         "               [--busy-keys N] [--busy-rc 4|5] [--session-in-use N]\n"
-                         "               [--connect-rc 0|4] [--never-complete] [--status-text T]\n"
-                         "               [--user ID] [--node NAME] [--screenshot FILE.png]\n");
+    std::fputs(kUsage, stderr);
     return 2;
+}
+
+int Help() {
+    std::fputs(kUsage, stdout);
+    std::fputs(kHelp, stdout);
+    return 0;
 }
 
 bool Number(const char* text, int& value) {
@@ -64,7 +104,9 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (arg == "--headless") {
+        if (arg == "--help" || arg == "-h") {
+            return Help();
+        } else if (arg == "--headless") {
             headless = true;
         } else if (arg == "--session" && hasValue) {
             hostsim::SessionSpec spec;

@@ -6,6 +6,7 @@
 #include "platform/errors.h"
 #include "platform/ipc.h"
 #include "standins/hostsim/hostsim.h"
+#include "standins/tavterm/relay_callers.h"
 
 #include <atomic>
 #include <list>
@@ -15,16 +16,13 @@
 
 namespace tavterm {
 
-// Every RELAYH32 caller is one client of the host, as all of them use the
-// one request block.
-inline constexpr hostsim::ClientId kRelayClient = 1;
-
 class RelayServer {
 public:
     explicit RelayServer(hostsim::Host& host) : host_(host) {}
     ~RelayServer() { Stop(); }
-    // Creates the request block, both event semaphores (reset) and the alive
-    // semaphore (set), then serves requests on a thread of its own.
+    // Creates the call lock, the request block, both event semaphores
+    // (reset) and the alive semaphore (set), then serves requests on a
+    // thread of its own.
     platform::Rc Start();
     // Stops serving and removes the objects.
     void Stop();
@@ -32,6 +30,8 @@ public:
 private:
     void Serve();
     hostsim::Host& host_;
+    RelayCallers callers_;
+    platform::SharedMemory lockBlock_;
     platform::SharedMemory block_;
     platform::EventSemaphore request_;
     platform::EventSemaphore answer_;

@@ -1,4 +1,5 @@
 #include "standins/tavterm/servers.h"
+#include "standins/tavterm/socket_directory.h"
 #include "standins/tavterm/wire.h"
 #include "standins/tavterm/wire_io.h"
 
@@ -15,6 +16,9 @@
 namespace tavterm {
 namespace {
 
+constexpr mode_t kSocketMode = 0600;
+
+// Makes the directories above `path` that are missing.
 void MakeDirectory(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     if (slash == std::string::npos || slash == 0) {
@@ -22,7 +26,7 @@ void MakeDirectory(const std::string& path) {
     }
     const std::string directory = path.substr(0, slash);
     MakeDirectory(directory);
-    ::mkdir(directory.c_str(), 0700);
+    ::mkdir(directory.c_str(), kPrivateDirectoryMode);
 }
 
 } // namespace
@@ -33,15 +37,17 @@ bool SocketServer::Start(const std::string& path, std::string& error) {
         error = "socket path too long: " + path;
         return false;
     }
-    MakeDirectory(path);
-    struct stat info {};
-    if (path == SocketPath() && ::lstat(SocketDirectory().c_str(), &info) == 0 &&
-        info.st_uid == ::getuid()) {
-        ::chmod(SocketDirectory().c_str(), 0700);
-    }
-    if (path == SocketPath() && !SocketDirectoryIsPrivate()) {
-        error = SocketDirectory() + " is not a private directory of this user";
-        return false;
+    if (path == SocketPath()) {
+        // The directories above the private two are the runtime directory
+        // or /tmp; the private two are made and checked one by one.
+        MakeDirectory(SocketDirectory().substr(0, SocketDirectory().rfind('/')));
+        const std::string problem = SocketDirectoriesProblem(DirectoryUse::Make);
+        if (!problem.empty()) {
+            error = problem + "; the socket is not made there";
+            return false;
+        }
+    } else {
+        MakeDirectory(path);
     }
     // A socket left by a terminal that did not end cleanly is replaced; a
     // live one answers a connect and is kept.
@@ -65,7 +71,7 @@ bool SocketServer::Start(const std::string& path, std::string& error) {
         listenFd_ = -1;
         return false;
     }
-    ::chmod(path.c_str(), 0600);
+    ::chmod(path.c_str(), kSocketMode);
     path_ = path;
     stopping_ = false;
     acceptThread_ = std::thread([this] { Accept(); });

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tavterm {
@@ -40,14 +39,6 @@ inline std::string SocketDirectory() {
 }
 inline std::string SocketPath() {
     return SocketDirectory() + "/tavterm.sock";
-}
-
-// Whether the socket directory belongs to this user and nobody else can
-// enter it (a directory under /tmp could have been made by someone else).
-inline bool SocketDirectoryIsPrivate() {
-    struct stat info {};
-    return ::lstat(SocketDirectory().c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
-           info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
 }
 
 } // namespace tavterm

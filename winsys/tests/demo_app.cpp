@@ -245,14 +245,16 @@ MsgResult demoFrameProc(Window frame, Msg message, MsgParam mp1, MsgParam mp2) {
     const int statusWidth =
         kStatusWidthChars * fontMetrics(FontSpec{"Sans", 9, 0}).averageCharWidth;
     const int lineHeight = fontMetrics(FontSpec{"Sans", 9, 0}).maxBaselineExtent + 6;
-    FramePlacement* title = layout->find(frameControl(frame, frameid::TitleBar));
-    if (title != nullptr) {
-        Rect status = title->rect;
+    // The row of the menu bar: the home button at its left, the status field
+    // at its right.
+    FramePlacement* bar = layout->find(frameControl(frame, frameid::Menu));
+    if (bar != nullptr) {
+        Rect status = bar->rect;
         status.left = status.right - statusWidth;
-        title->rect.right = status.left;
-        Rect home = title->rect;
-        home.right = home.left + title->rect.height();
-        title->rect.left = home.right;
+        bar->rect.right = status.left;
+        Rect home = bar->rect;
+        home.right = home.left + bar->rect.height();
+        bar->rect.left = home.right;
         layout->placements.push_back({s.statusField, status, true});
         layout->placements.push_back({s.homeButton, home, s.homeButton != kNoWindow});
     }
@@ -261,7 +263,6 @@ MsgResult demoFrameProc(Window frame, Msg message, MsgParam mp1, MsgParam mp2) {
     for (FramePlacement& placement : layout->placements) {
         if (placement.window == s.statusField || placement.window == s.messageLine ||
             placement.window == s.homeButton ||
-            placement.window == frameControl(frame, frameid::TitleBar) ||
             placement.window == frameControl(frame, frameid::Menu))
             continue;
         placement.rect.bottom += lineHeight; // scroll bar and client move up

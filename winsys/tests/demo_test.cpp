@@ -180,14 +180,14 @@ TEST_F(Demo, FrameLaysOutItsOwnControlsAroundTheClient) {
     processPendingMessages();
     const Rect whole = clientRect(frame());
     const Rect status = windowRect(demo::state().statusField);
-    const Rect title = windowRect(frameControl(frame(), frameid::TitleBar));
+    const Rect menu = windowRect(frameMenu(frame()));
     const Rect line = windowRect(demo::state().messageLine);
     const Rect area = windowRect(client());
     const Rect bar = windowRect(frameControl(frame(), frameid::VertScroll));
     EXPECT_EQ(status.right, whole.right);
     EXPECT_EQ(status.top, whole.top);
-    EXPECT_EQ(title.right, status.left);
-    EXPECT_EQ(title.top, status.top);
+    EXPECT_EQ(menu.right, status.left);
+    EXPECT_EQ(menu.top, status.top);
     EXPECT_EQ(line.bottom, 0);
     EXPECT_EQ(line.width(), whole.width());
     EXPECT_EQ(area.bottom, line.top);

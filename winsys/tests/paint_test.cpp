@@ -210,4 +210,27 @@ TEST_F(Painting, FixedPitchTextIsDrawnAsTheToolkitShapesIt) {
     EXPECT_EQ(differing, 0);
 }
 
+// A line far longer than the window, drawn so that its end shows: the end
+// lands where its length in advances puts it, to the pixel.
+TEST_F(Painting, TheEndOfAVeryLongFixedPitchLineLandsAtItsLengthInAdvances) {
+    setWindowPos(window_, 0, 0, 420, 40);
+    processPendingMessages();
+    const FontSpec font{"Courier", 10, 0};
+    const double advance = fontMetrics(font).charAdvance;
+    constexpr int kLength = 15000;
+    const std::string line(kLength, '_'); // ink across every whole cell
+    const int x = 380 - static_cast<int>(kLength * advance);
+    auto painter = windowPainter(window_);
+    painter->fillRect(Rect{0, 0, 420, 40}, colour::White);
+    painter->setFont(font);
+    painter->drawText(x, 20, line, colour::Black);
+    const QImage image = grab(window_);
+    int rightmost = -1;
+    for (int column = 0; column < image.width(); ++column)
+        for (int y = 0; y < image.height(); ++y)
+            if (pixelOf(image, column, y) != 0xFFFFFFu)
+                rightmost = column;
+    EXPECT_NEAR(rightmost + 1, x + kLength * advance, 1.5);
+}
+
 } // namespace

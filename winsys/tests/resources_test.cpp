@@ -9,9 +9,13 @@
 #include "winsys/testing.h"
 #include "winsys/window.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QImage>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace winsys;
 
@@ -205,6 +209,58 @@ TEST_F(Resources, FontsAreEnumeratedWithMetricsThatGrowWithSize) {
     const int four = textWidth(FontSpec{"Courier", 10, 0}, "abcd");
     const int two = textWidth(FontSpec{"Courier", 10, 0}, "ab");
     EXPECT_NEAR(four, 2 * two, 1);
+}
+
+// Every face listed is drawn as itself when a FontSpec names it, in its
+// weight and slant; the generic families that only stand for the face the
+// system configuration picks are not listed.
+TEST_F(Resources, EveryEnumeratedFaceResolvesToItself) {
+    const std::vector<FontFace> faces = enumerateFonts();
+    for (const FontFace& face : faces) {
+        const QString family = detail::toQt(face.family);
+        const QString style = detail::toQt(
+            face.face == face.family ? std::string() : face.face.substr(face.family.size() + 1));
+        const QFontInfo drawn(detail::toQtFont(FontSpec{face.face, 10, 0}));
+        // The face name begins with the family drawn (fonts that carry two
+        // family names, "DejaVu Sans" and "DejaVu Sans Condensed", give
+        // two names to one face, and either may be reported).
+        const std::string drawnFamily = detail::fromQt(drawn.family());
+        EXPECT_EQ(face.face.compare(0, drawnFamily.size(), drawnFamily), 0)
+            << face.face << " drawn in " << drawnFamily;
+        EXPECT_EQ(drawn.style() != QFont::StyleNormal, face.italic) << face.face;
+        if (style.isEmpty()) {
+            EXPECT_FALSE(face.bold) << face.face;
+            continue;
+        }
+        const QFontInfo listed(QFontDatabase::font(family, style, 10));
+        EXPECT_EQ(drawn.weight(), listed.weight()) << face.face;
+        EXPECT_EQ(drawn.style(), listed.style()) << face.face;
+    }
+    for (const char* generic : {"Monospace", "Sans Serif", "Serif"})
+        EXPECT_TRUE(std::none_of(faces.begin(), faces.end(), [&](const FontFace& face) {
+            return face.family == generic;
+        })) << generic;
+}
+
+// A name of no face of the system that asks for fixed pitch is drawn in a
+// face whose characters measure one advance, the advance text is laid out
+// at: a thousand characters are a thousand advances wide, not a thousand
+// rounded average widths.
+TEST_F(Resources, FixedPitchNamesGetAFaceThatMeasuresFixedPitch) {
+    const std::string fixed = fixedPitchFace();
+    ASSERT_FALSE(fixed.empty());
+    EXPECT_TRUE(fontMetrics(FontSpec{fixed, 10, 0}).fixedPitch);
+    for (const char* name : {"Courier", "System VIO", "Monospace"}) {
+        const FontSpec spec{name, 10, 0};
+        const FontMetrics metrics = fontMetrics(spec);
+        EXPECT_TRUE(metrics.fixedPitch) << name;
+        EXPECT_GT(metrics.charAdvance, 0) << name;
+        EXPECT_NEAR(textWidth(spec, std::string(1000, 'x')), 1000 * metrics.charAdvance, 1.0)
+            << name;
+        EXPECT_NEAR(textWidth(spec, std::string(1000, 'W')), 1000 * metrics.charAdvance, 1.0)
+            << name;
+    }
+    EXPECT_FALSE(fontMetrics(FontSpec{"Helv", 10, 0}).fixedPitch);
 }
 
 TEST_F(Resources, DialogUnitsFollowTheDialogFont) {
