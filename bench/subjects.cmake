@@ -4,5 +4,5 @@ if(TARGET talvorn_app)
     talvorn_benchmark(NAME bench_subjects SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_subjects.cpp
                       LIBS talvorn_app)
     target_compile_definitions(bench_subjects PRIVATE
-        TALVORN_SAMPLE_FORUM="${CMAKE_SOURCE_DIR}/samples/fora/PCTOOLS/BIGTALK.FOR")
+        TALVORN_SAMPLE_FORUM="${CMAKE_SOURCE_DIR}/samples/fora/TOOLERY/BIGTALK.FOR")
 endif()
