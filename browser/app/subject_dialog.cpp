@@ -283,11 +283,12 @@ void RememberRectangle(Window dialog, SubjectDialogState& state) {
     const Rect rect = windowRect(dialog);
     if (rect.width() <= 0 || rect.height() <= 0)
         return;
-    std::int32_t* saved = state.window->data.settings.SubjectDlgRect;
-    saved[0] = rect.left;
-    saved[1] = rect.bottom;
-    saved[2] = rect.right;
-    saved[3] = rect.top;
+    // The settings record is packed: its fields are reached by name only.
+    browser::WindowSettings& settings = state.window->data.settings;
+    settings.SubjectDlgRect[0] = rect.left;
+    settings.SubjectDlgRect[1] = rect.bottom;
+    settings.SubjectDlgRect[2] = rect.right;
+    settings.SubjectDlgRect[3] = rect.top;
 }
 
 void InitSubjectDialog(Window dialog, BrowseWindow& window) {
@@ -299,8 +300,10 @@ void InitSubjectDialog(Window dialog, BrowseWindow& window) {
     state->listMetrics = fontMetrics(kListFontSpec);
     removeSystemCommand(dialog, syscmd::Minimize);
     setFrameMinimumSize(dialog, MinimumTrackingSize(dialog));
-    const std::int32_t* rect = window.data.settings.SubjectDlgRect;
-    setWindowPos(dialog, rect[0], rect[1], rect[2] - rect[0], rect[3] - rect[1]);
+    const browser::WindowSettings& settings = window.data.settings;
+    const Rect rect{settings.SubjectDlgRect[0], settings.SubjectDlgRect[1],
+                    settings.SubjectDlgRect[2], settings.SubjectDlgRect[3]};
+    setWindowPos(dialog, rect.left, rect.bottom, rect.width(), rect.height());
     const Rect client = clientRect(dialog);
     LayOut(dialog, *state, client.width(), client.height());
     showWindow(dialog, true);

@@ -237,19 +237,20 @@ TEST_F(Subjects, TheDialogKeepsItsRectangleAndMinimumSize) {
     Start({Forum()});
     OpenList();
     const Rect shown = windowRect(Dialog());
-    const std::int32_t* saved = Data().settings.SubjectDlgRect;
-    EXPECT_EQ(saved[0], shown.left);
-    EXPECT_EQ(saved[1], shown.bottom);
-    EXPECT_EQ(saved[2], shown.right);
-    EXPECT_EQ(saved[3], shown.top);
+    // The settings record is packed: its fields are read by name.
+    auto saved = [this](int i) { return Data().settings.SubjectDlgRect[i]; };
+    EXPECT_EQ(saved(0), shown.left);
+    EXPECT_EQ(saved(1), shown.bottom);
+    EXPECT_EQ(saved(2), shown.right);
+    EXPECT_EQ(saved(3), shown.top);
 
     setWindowPos(Dialog(), shown.left + 10, shown.bottom + 20, shown.width() + 60,
                  shown.height() + 40);
     processPendingMessages();
     const Rect moved = windowRect(Dialog());
-    EXPECT_EQ(saved[0], moved.left);
-    EXPECT_EQ(saved[2] - saved[0], moved.width());
-    EXPECT_EQ(saved[3] - saved[1], moved.height());
+    EXPECT_EQ(saved(0), moved.left);
+    EXPECT_EQ(saved(2) - saved(0), moved.width());
+    EXPECT_EQ(saved(3) - saved(1), moved.height());
     // "Cancel" keeps its place against the right border; the list fills the width.
     const Rect client = clientRect(Dialog());
     const Rect cancel = windowRect(item(Dialog(), ID_CANCEL));
