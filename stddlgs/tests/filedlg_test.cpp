@@ -266,6 +266,8 @@ TEST_F(FileDialogTest, BadNamesAreShownAndTheDialogStays) {
         {"C:\\\\SRV\\SHARE", "Invalid network identifier specified."},
         {"Q:X.TXT", "The specified drive is not available on your system."},
         {".TXT", "Invalid file name specified."},
+        {"C:\\FORA\\..", "Invalid drive, path, or file."},
+        {"..", "Invalid drive, path, or file."},
     };
     directory("FORA");
     FILEDIALOGREC r = record(FD_OPEN, "C:\\FORA\\");
@@ -301,6 +303,96 @@ TEST_F(FileDialogTest, ADriveThatIsNotReadyAsksForRetryOrCancel) {
         EXPECT_STREQ(InstanceOf(dialog)->szDrive, "C:");
         testdrive::clickButton(item(dialog, kIdCancel));
     });
+}
+
+TEST_F(FileDialogTest, ANetworkNameTooLongForASlotIsStillSwitchedTo) {
+    directory("FORA");
+    FILEDIALOGREC r = record(FD_OPEN, "C:\\FORA\\");
+    run(r, [&](Window dialog) {
+        pressOk(dialog, "\\\\FILESERVER\\PROJECTS\\X.TXT");
+        EXPECT_TRUE(boxTexts().empty());
+        for (const NetDriveEntry& slot : InstanceOf(dialog)->aNetDrive)
+            EXPECT_EQ(slot.fUsed, 0);
+    });
+    EXPECT_EQ(int32_t{r.lResult}, 1);
+    EXPECT_STREQ(r.szFileName, "\\\\FILESERVER\\PROJECTS\\X.TXT");
+}
+
+TEST_F(FileDialogTest, TypingTheStartOfANameScrollsTheFileListToIt) {
+    for (int i = 0; i < 40; ++i)
+        file("L/F" + std::to_string(10 + i) + ".TXT");
+    FILEDIALOGREC r = record(FD_OPEN, "C:\\L\\");
+    run(r, [&](Window dialog) {
+        const Window entry = item(dialog, DID_FILENAME_ED);
+        activateWindow(dialog);
+        setFocus(entry);
+        processMessagesUntil([&] { return focusWindow() == entry; }, 10000);
+        testdrive::typeText(entry, "F3");
+        EXPECT_EQ(focusWindow(), entry);
+        EXPECT_EQ(itemText(dialog, DID_FILENAME_ED), "F3");
+        processPendingMessages();
+        EXPECT_EQ(sendItem(dialog, DID_FILES_LB, msg::ListQueryTopIndex),
+                  indexOf(dialog, DID_FILES_LB, "F30.TXT"));
+        EXPECT_TRUE(isEnabled(item(dialog, kIdOk)));
+        testdrive::clickButton(item(dialog, kIdCancel));
+    });
+}
+
+TEST_F(FileDialogTest, AChangeInAnOpenDropDownWaitsForEnter) {
+    file("T/A.TXT");
+    FILEDIALOGREC r = record(FD_OPEN, "C:\\T\\");
+    r.papszTypeList = texts_.list({"Plain Text", "Note"});
+    run(r, [&](Window dialog) {
+        const Window types = item(dialog, DID_FILTER_CB);
+        send(types, msg::ComboShowList, 1, 0);
+        ASSERT_NE(send(types, msg::ComboIsListShowing), 0);
+        select(dialog, DID_FILTER_CB, indexOf(dialog, DID_FILTER_CB, "Note"));
+        EXPECT_STREQ(InstanceOf(dialog)->szType, "<All Files>");
+        EXPECT_EQ(items(dialog, DID_FILES_LB), std::vector<std::string>{"A.TXT"});
+        // Enter closes the list and acts on the change.
+        send(dialog, msg::Control, makeParam(DID_FILTER_CB, notify::ComboEnter),
+             static_cast<MsgParam>(types));
+        processMessagesUntil([&] { return InstanceOf(dialog)->szType[0] == 'N'; }, 10000);
+        EXPECT_STREQ(InstanceOf(dialog)->szType, "Note");
+        EXPECT_TRUE(items(dialog, DID_FILES_LB).empty());
+        testdrive::clickButton(item(dialog, kIdCancel));
+    });
+}
+
+std::vector<Msg> ownerMessages;
+MsgResult helpOwnerProc(Window window, Msg message, MsgParam mp1, MsgParam mp2) {
+    ownerMessages.push_back(message);
+    return defaultWindowProc(window, message, mp1, mp2);
+}
+
+TEST_F(FileDialogTest, ADialogNotCentredStandsWhereTheRecordSaysAndTellsWhereItWas) {
+    directory("FORA");
+    ASSERT_TRUE(registerClass("StddlgsHelpOwner", helpOwnerProc, 0, 16));
+    const Window owner =
+        createWindow(kDesktopWindow, "StddlgsHelpOwner", "owner", 0, 0, 0, 100, 100, kNoWindow, 2);
+    FILEDIALOGREC r = record(FD_OPEN | FD_HELP_BUTTON | FD_APPLY_BUTTON, "C:\\FORA\\");
+    r.xPos = 40;
+    r.yPos = 30;
+    ownerMessages.clear();
+    bool scripted = false;
+    testdrive::scriptDialog(FDLG_TEMPLATE, [&](Window dialog) {
+        scripted = true;
+        EXPECT_TRUE(isVisible(item(dialog, DID_HELP_PB)));
+        EXPECT_TRUE(isVisible(item(dialog, DID_APPLY_PB)));
+        send(dialog, msg::Help, 0, 0);
+        testdrive::clickButton(item(dialog, DID_APPLY_PB));
+        EXPECT_TRUE(isModalRunning(dialog));
+        moveWindow(dialog, 60, 50);
+        pressOk(dialog, "NEW.FOR");
+    });
+    EXPECT_EQ(WINFILEDLG(kDesktopWindow, owner, &r), 1u);
+    EXPECT_TRUE(scripted);
+    EXPECT_NE(std::find(ownerMessages.begin(), ownerMessages.end(), msg::Help),
+              ownerMessages.end());
+    EXPECT_EQ(int32_t{r.lResult}, 1);
+    EXPECT_EQ(int16_t{r.xPos}, 60);
+    EXPECT_EQ(int16_t{r.yPos}, 50);
+    destroyWindow(owner);
 }
 
 MsgResult rejectEveryName(Window dialog, Msg message, MsgParam mp1, MsgParam mp2) {
