@@ -228,6 +228,8 @@ int SwitchDrive(Window dialog, const char* name) {
         if (network) {
             AddDriveEntry(dialog, name, true, -1);
         } else {
+            // The drive as the table spells it ("c:" typed is C:).
+            SetText(inst->szDrive, inst->aDrive[index].szText);
             inst->iCurDrive = static_cast<std::uint16_t>(index);
             if (RefreshVolumeLabel(*inst, index))
                 AddDriveEntry(dialog, name, true, kReplaceOwnEntry);

@@ -42,7 +42,6 @@ struct SharedData {
     std::uint64_t pPendingRecord; // meaningful to the holder of fdInitLock only
     std::uint16_t fInitialising;
     std::uint32_t registryHead; // index + 1 of the newest node, 0 when empty
-    std::uint32_t nodesInUse;
     std::uint8_t nodeUsed[kRegistryNodes];
     RegistryNode nodes[kRegistryNodes];
 };
@@ -98,7 +97,6 @@ template <typename Drop> void unlinkNodes(SharedData& data, Drop drop) {
             *link = node.next;
             data.nodeUsed[index] = 0;
             std::memset(&node, 0, sizeof node);
-            --data.nodesInUse;
         } else {
             link = &node.next;
         }
@@ -154,6 +152,12 @@ bool RegisterDialog(winsys::Window dialog, std::uint32_t instance) {
     if (!lock.locked())
         return false;
     unlinkNodes(*data, processEnded);
+    // A process killed between marking a node and linking it (or between
+    // unlinking and freeing it) left a used node outside the list.
+    for (std::uint32_t index = 0; index < kRegistryNodes; ++index) {
+        if (data->nodeUsed[index] != 0 && processEnded(data->nodes[index]))
+            data->nodeUsed[index] = 0;
+    }
     for (std::uint32_t index = 0; index < kRegistryNodes; ++index) {
         if (data->nodeUsed[index] != 0)
             continue;
@@ -165,7 +169,6 @@ bool RegisterDialog(winsys::Window dialog, std::uint32_t instance) {
         node.next = data->registryHead;
         data->nodeUsed[index] = 1;
         data->registryHead = index + 1;
-        ++data->nodesInUse;
         return true;
     }
     return false;

@@ -247,7 +247,7 @@ TEST_F(FileDialogTest, OkWithASubdirectoryChangesIntoItAndStays) {
         EXPECT_EQ(items(dialog, DID_FILES_LB), std::vector<std::string>{"IN.FOR"});
         pressOk(dialog, "..\\");
         EXPECT_STREQ(r.szFileName, "C:\\FORA\\");
-        pressOk(dialog, "C:\\FORA\\SUB\\IN.FOR");
+        pressOk(dialog, "c:\\FORA\\SUB\\IN.FOR");
     });
     EXPECT_EQ(int32_t{r.lResult}, 1);
     EXPECT_STREQ(r.szFileName, "C:\\FORA\\SUB\\IN.FOR");
