@@ -66,13 +66,10 @@ std::string itemTextOf(Window list, int index) {
 
 // The first item that begins with text (letter case ignored), or -1.
 int findPrefix(Window list, const char* text) {
-    const int count = static_cast<int>(send(list, msg::ListQueryItemCount));
-    const std::size_t length = std::strlen(text);
-    for (int index = 0; index < count; ++index) {
-        if (CompareNoCaseN(itemTextOf(list, index).c_str(), text, length) == 0)
-            return index;
-    }
-    return -1;
+    const int found =
+        static_cast<int>(send(list, msg::ListSearchString,
+                              makeParam(listsearch::Prefix, listindex::First), fromPointer(text)));
+    return found < 0 ? -1 : found;
 }
 
 void deselectAll(Window list) {

@@ -53,7 +53,7 @@ TEST_F(FileDialogTest, RecordChecksGiveTheirErrorCodes) {
 
 TEST_F(FileDialogTest, InitialValuesThatAreNotValidEndTheDialog) {
     struct Case {
-        const char* name;
+        std::string name;
         std::string drive;
         std::string type;
         int32_t error;
@@ -64,15 +64,34 @@ TEST_F(FileDialogTest, InitialValuesThatAreNotValidEndTheDialog) {
         {"", "Q:", "", FDERR_INVALID_DRIVE},
         {"", "", std::string(255, 'T'), FDERR_INVALID_TYPE},
         {"..\\..\\X", "", "", kNameAboveRoot},
+        // A directory part of 255 characters does not fit its buffer.
+        {"C:\\" + std::string(126, 'A') + "\\" + std::string(126, 'B') + "\\X", "", "",
+         FDERR_NAME_OVERFLOW},
     };
     for (const Case& c : cases) {
-        FILEDIALOGREC r = record(FD_OPEN, c.name);
+        FILEDIALOGREC r = record(FD_OPEN, c.name.c_str());
         if (!c.drive.empty())
             r.pszInitialDrive = texts_.text(c.drive);
         if (!c.type.empty())
             r.pszInitialType = texts_.text(c.type);
         EXPECT_EQ(WINFILEDLG(kDesktopWindow, kNoWindow, &r), 0u) << c.name;
         EXPECT_EQ(int32_t{r.lError}, c.error) << c.name;
+    }
+    // A drive that is not ready, and the user gives up on it.
+    {
+        FILEDIALOGREC r = record(FD_OPEN);
+        r.pszInitialDrive = texts_.text("D:");
+        queueMessageBoxAnswer(mbid::Cancel);
+        EXPECT_EQ(WINFILEDLG(kDesktopWindow, kNoWindow, &r), 0u);
+        EXPECT_EQ(int32_t{r.lError}, FDERR_DRIVE_NOT_READY);
+        EXPECT_EQ(boxTexts(), std::vector<std::string>{"Drive D: not ready."});
+    }
+    // A drive list entry of 255 characters.
+    {
+        FILEDIALOGREC r = record(FD_OPEN);
+        r.papszDriveList = texts_.list({"C:", std::string(255, 'N')});
+        EXPECT_EQ(WINFILEDLG(kDesktopWindow, kNoWindow, &r), 0u);
+        EXPECT_EQ(int32_t{r.lError}, FDERR_INVALID_DRIVE);
     }
     // 254 characters is the longest type.
     FILEDIALOGREC r = record(FD_OPEN);
@@ -393,6 +412,36 @@ TEST_F(FileDialogTest, ADialogNotCentredStandsWhereTheRecordSaysAndTellsWhereItW
     EXPECT_EQ(int16_t{r.xPos}, 60);
     EXPECT_EQ(int16_t{r.yPos}, 50);
     destroyWindow(owner);
+}
+
+TEST_F(FileDialogTest, TheCallerMayGiveAtMost4095Types) {
+    directory("FORA");
+    std::vector<std::string> names;
+    for (int i = 0; i < kMaxCallerTypes + 1; ++i)
+        names.push_back("T" + std::to_string(10000 + i));
+    FILEDIALOGREC r = record(FD_OPEN, "C:\\FORA\\");
+    r.papszTypeList = texts_.list(names);
+    EXPECT_EQ(WINFILEDLG(kDesktopWindow, kNoWindow, &r), 0u);
+    EXPECT_EQ(int32_t{r.lError}, FDERR_TOO_MANY_TYPES);
+    names.pop_back();
+    CallerTexts fewer;
+    r = record(FD_OPEN, "C:\\FORA\\");
+    r.papszTypeList = fewer.list(names);
+    run(r, [&](Window dialog) {
+        EXPECT_EQ(sendItem(dialog, DID_FILTER_CB, msg::ListQueryItemCount), kMaxCallerTypes + 1);
+        testdrive::clickButton(item(dialog, kIdCancel));
+    });
+    EXPECT_EQ(int32_t{r.lError}, 0);
+}
+
+TEST_F(FileDialogTest, TheDriveListOffersTheCallersDrives) {
+    directory("FORA");
+    FILEDIALOGREC r = record(FD_OPEN, "C:\\FORA\\");
+    r.papszDriveList = texts_.list({"  Z:  ", "   ", "C:"});
+    run(r, [&](Window dialog) {
+        EXPECT_EQ(items(dialog, DID_DRIVE_CB), (std::vector<std::string>{"C:  [FORA DISK]", "Z:"}));
+        testdrive::clickButton(item(dialog, kIdCancel));
+    });
 }
 
 MsgResult rejectEveryName(Window dialog, Msg message, MsgParam mp1, MsgParam mp2) {
