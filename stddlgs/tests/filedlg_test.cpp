@@ -625,6 +625,18 @@ TEST_F(FileDialogTest, AModelessDialogTellsItsOwnerWhenItIsDestroyed) {
     destroyWindow(dialog);
     EXPECT_EQ(ownerCommands, (std::vector<MsgParam>{77, makeParam(source::FileDialog, 0)}));
     EXPECT_EQ(RegisteredDialogs(), 0);
+
+    // OK ends a modeless dialog too: it goes, and the owner hears of it.
+    ownerCommands.clear();
+    FILEDIALOGREC chosen = record(FD_OPEN | FD_MODELESS, "C:\\FORA\\");
+    const Window second = static_cast<Window>(WINFILEDLG(kDesktopWindow, owner, &chosen));
+    ASSERT_NE(second, kNoWindow);
+    pressOk(second, "NEW.FOR");
+    processPendingMessages();
+    EXPECT_FALSE(isWindow(second));
+    EXPECT_EQ(int32_t{chosen.lResult}, 1);
+    EXPECT_STREQ(chosen.szFileName, "C:\\FORA\\NEW.FOR");
+    EXPECT_EQ(ownerCommands, (std::vector<MsgParam>{0, makeParam(source::FileDialog, 0)}));
     destroyWindow(owner);
 }
 
