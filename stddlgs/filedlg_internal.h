@@ -85,7 +85,7 @@ inline constexpr int InsertDiskette = 1127;
 inline constexpr int SelectOkWhenReady = 1128;
 } // namespace ids
 
-#pragma pack(push, 1)
+// Natural alignment: the fields are used in place, by reference.
 struct DriveEntry {
     char szText[kDriveTextBuffer];
     std::uint16_t fPresent;
@@ -140,10 +140,8 @@ struct TypeEntry {
     std::uint32_t pszName;
     std::uint16_t fSelected;
 };
-#pragma pack(pop)
 
 static_assert(sizeof(FILEDLGINST) <= kInstanceBytes);
-static_assert(sizeof(TypeEntry) == 6);
 
 // --- The dialog's storage space (filedlg_space.cpp)
 

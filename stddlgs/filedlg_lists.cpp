@@ -24,7 +24,7 @@ namespace {
 
 using namespace winsys;
 
-constexpr std::uint32_t kTypeArrayStep = 180; // bytes: 30 entries
+constexpr std::uint32_t kTypeArrayStep = 30 * sizeof(TypeEntry); // bytes
 constexpr std::uint32_t kTypeLimitStep = 29;
 constexpr std::size_t kTypeTextBuffer = 254; // at most 253 characters
 constexpr int kDirIndent = 5;                // pixels per level

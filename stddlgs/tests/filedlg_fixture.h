@@ -120,8 +120,9 @@ protected:
                                             script(dialog);
                                         });
         const std::uint32_t result = WINFILEDLG(winsys::kDesktopWindow, winsys::kNoWindow, &r);
-        if (r.lError == 0 && result != 0)
+        if (r.lError == 0 && result != 0) {
             EXPECT_TRUE(ran);
+        }
         winsys::testdrive::clearDialogScripts();
         return result;
     }
