@@ -19,6 +19,7 @@ namespace {
 
 constexpr std::size_t kPathLength = 79;
 constexpr std::size_t kLineSize = 128;
+constexpr const char* kUnknownStamp = "000000000000"; // what FileStamp gives for no file
 constexpr const char* kTooManyFora =
     "Registered fora list currently limited to 280 items.  This should be fixed in a later "
     "version.";
@@ -70,6 +71,17 @@ void applySaved(RegisteredFora& fora, const SavedPosition& saved) {
     entry->LastWriteSize = p.LastWriteSize;
     copyField(entry->LastAppDate, p.LastAppDate);
     entry->Viewed = kViewedSaved;
+}
+
+// With the mutex held and no load running.
+void dropTable(RegisteredFora& fora) {
+    fora.table.clear();
+    fora.tableLoaded = false;
+    fora.nameList.clear();
+    fora.nameListLoaded = false;
+    fora.forumCount = 0;
+    fora.pending.clear();
+    fora.dropAfterLoad = false;
 }
 
 // Step 2 to 6: the name list and the table from the profile file.
@@ -198,7 +210,10 @@ void buildListing(RegisteredFora& fora, RegisteredListing& listing, bool listing
         }
         char stamp[kStampSize] = {};
         uint32_t size = FileStamp(entry.Path, stamp);
-        bool changed = !equalIgnoringCase(stamp, entry.LastWriteDate);
+        // A file that cannot be examined (gone, or its path cut short) has
+        // not changed: only a stamp that was read can differ.
+        const bool examined = !(size == 0 && std::strcmp(stamp, kUnknownStamp) == 0);
+        bool changed = examined && !equalIgnoringCase(stamp, entry.LastWriteDate);
         if (diagnostic.isOpen()) {
             writeDiagnosticLine(diagnostic, entry, stamp, size);
         }
@@ -309,6 +324,9 @@ int LoadRegisteredList(RegisteredFora& fora, RegisteredListing& listing, bool li
         applySaved(fora, saved);
     }
     fora.pending.clear();
+    if (fora.dropAfterLoad) {
+        dropTable(fora);
+    }
     fora.loading = false;
     return result;
 }
@@ -327,11 +345,11 @@ void NoteSavedPosition(const ReadingPosition& saved, bool registered) {
 
 void FreeRegisteredList(RegisteredFora& fora) {
     std::lock_guard<std::mutex> lock(fora.mutex);
-    fora.table.clear();
-    fora.tableLoaded = false;
-    fora.nameList.clear();
-    fora.nameListLoaded = false;
-    fora.forumCount = 0;
+    if (fora.loading) {
+        fora.dropAfterLoad = true; // the worker still reads them
+        return;
+    }
+    dropTable(fora);
 }
 
 } // namespace browser

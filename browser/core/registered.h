@@ -45,6 +45,7 @@ struct RegisteredFora {
     std::mutex mutex; // guards loading and pending
     bool loading = false;
     std::vector<SavedPosition> pending;
+    bool dropAfterLoad = false; // the table was freed while a load ran
 
     bool nameListLoaded = false;
     std::string nameList; // application names, each NUL-terminated, an empty one last
@@ -84,7 +85,8 @@ std::string ReplacePathText(std::string path, std::string oldText, std::string n
 // name list is dropped when there is no entry, and the list becomes stale.
 void NoteSavedPosition(const ReadingPosition& saved, bool registered);
 
-// Forgets the table and the name list (the dialog does it when destroyed).
+// Forgets the table and the name list (the dialog does it when destroyed,
+// and a new profile file needs it); while a load runs, when the load ends.
 void FreeRegisteredList(RegisteredFora& fora);
 
 } // namespace browser
