@@ -5,6 +5,7 @@
 #include "browser/app/app_resources.h"
 #include "browser/app/browse_window.h"
 #include "browser/app/find_commands.h"
+#include "browser/app/registered_dialog.h"
 #include "browser/core/change.h"
 #include "browser/core/control_file.h"
 #include "browser/core/find.h"
@@ -397,6 +398,7 @@ void FlipAutoRefresh(BrowseWindow& window) {
     s.AutoRefreshRegistered = s.AutoRefreshRegistered ? 0 : 1;
     browser::Settings().AutoRefreshRegisteredFlag = s.AutoRefreshRegistered != 0;
     checkMenuItem(frameMenu(window.hwndFrame), CMD_AUTO_REFRESH, s.AutoRefreshRegistered != 0);
+    RegisteredAutoRefreshChanged(s.AutoRefreshRegistered != 0);
 }
 
 // --- Loading ----------------------------------------------------------------------------------
@@ -591,6 +593,9 @@ void HandleCommand(BrowseWindow& window, int command) {
         return;
     case CMD_AUTO_REFRESH:
         FlipAutoRefresh(window);
+        return;
+    case CMD_LIST_REGISTERED:
+        ListRegisteredCommand(window);
         return;
     case CMD_SET_PROFILE_FILE:
         ProfileFileDialog(window.hwndFrame, false);

@@ -7,6 +7,7 @@
 #include "browser/app/app_ids.h"
 #include "browser/app/app_resources.h"
 #include "browser/app/find_commands.h"
+#include "browser/app/registered_dialog.h"
 #include "browser/core/control_file.h"
 #include "browser/core/position.h"
 #include "browser/core/reader.h"
@@ -73,8 +74,12 @@ struct AnalyseRequest {
 };
 
 void WorkerHandler(Msg message, MsgParam mp1, MsgParam mp2) {
+    if (message == UM_LOADREGFORA) {
+        LoadRegisteredOnWorker(mp1, mp2);
+        return;
+    }
     if (message != UM_ANALYSE)
-        return; // the subject list and registered fora requests come later
+        return; // the subject list requests come later
     std::unique_ptr<AnalyseRequest> request(toPointer<AnalyseRequest>(mp2));
     if (!request || !request->window)
         return;
@@ -798,6 +803,7 @@ void CloseBrowseWindow(BrowseWindow& window) {
                 }
             }
         }
+        RegisteredWindowClosing(window);
         destroyWindow(frame);
         return;
     }
@@ -855,9 +861,12 @@ void ShutDownBrowser() {
         process.worker->stop([](Msg message, MsgParam, MsgParam mp2) {
             if (message == UM_ANALYSE)
                 delete toPointer<AnalyseRequest>(mp2);
+            if (message == UM_LOADREGFORA)
+                DiscardRegisteredRequest(mp2);
         });
         process.worker.reset();
     }
+    DestroyRegisteredDialog();
     if (process.help != nullptr) {
         DestroyHelpInstance(process.help);
         process.help = nullptr;

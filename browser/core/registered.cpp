@@ -76,6 +76,7 @@ void applySaved(RegisteredFora& fora, const SavedPosition& saved) {
 // With the mutex held and no load running.
 void dropTable(RegisteredFora& fora) {
     fora.table.clear();
+    fora.savedNames.clear();
     fora.tableLoaded = false;
     fora.nameList.clear();
     fora.nameListLoaded = false;
@@ -109,10 +110,12 @@ int loadTable(RegisteredFora& fora, UiSink& ui) {
         if (each.size() > kMaxRegisteredFora) {
             ui.ShowError(kTooManyFora);
         }
+        each.resize(fora.table.size());
         for (std::size_t i = 0; i < fora.table.size(); ++i) {
             ReadPosition(each[i], fora.table[i]);
             fora.table[i].Viewed = kNotViewed;
         }
+        fora.savedNames = std::move(each);
         fora.tableLoaded = true;
     } catch (const std::bad_alloc&) {
         fora.nameList.clear();
@@ -341,6 +344,43 @@ void NoteSavedPosition(const ReadingPosition& saved, bool registered) {
         applySaved(fora, update);
     }
     fora.ListStale = true;
+}
+
+bool DeleteRegistration(RegisteredFora& fora, int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= fora.table.size() ||
+        fora.table[index].Name[0] == '\0') {
+        return false;
+    }
+    platform::Profile& profile = ForaProfile();
+    if (!profile.isOpen()) {
+        return false;
+    }
+    const std::string& saved = static_cast<std::size_t>(index) < fora.savedNames.size()
+                                   ? fora.savedNames[index]
+                                   : std::string(fora.table[index].Name);
+    profile.deleteApplication(saved);
+    fora.table[index].Name[0] = '\0';
+    return true;
+}
+
+int FindListLine(const std::vector<std::string>& lines, std::string_view text, int start) {
+    const int count = static_cast<int>(lines.size());
+    if (text.empty() || count == 0) {
+        return -1;
+    }
+    const int codePage = platform::ProcessCodePage();
+    std::string wanted(text);
+    platform::ToUpperInPlace(wanted, codePage);
+    start = start < 0 || start >= count ? 0 : start;
+    for (int step = 0; step < count; ++step) {
+        const int line = (start + step) % count;
+        std::string upper = lines[line];
+        platform::ToUpperInPlace(upper, codePage);
+        if (upper.find(wanted) != std::string::npos) {
+            return line;
+        }
+    }
+    return -1;
 }
 
 void FreeRegisteredList(RegisteredFora& fora) {

@@ -188,7 +188,7 @@ TEST_F(StartUp, MenuHoldsEveryCommandAndTheLaterOnesAreDisabled) {
         {317, "Clear all bookmarks...", true},
         {298, "Refresh current forum\tF6", true},
         {275, "View one append at a time\tCtrl+O", true},
-        {288, "List registered fora...\tF11", false},
+        {288, "List registered fora...\tF11", true},
         {311, "Download fora or files from host...\tCtrl-D", true},
         {312, "Send appends to host...\tCtrl-S", true},
         {314, "Create append for current forum...\tCtrl-A", false},
