@@ -551,6 +551,10 @@ Window RegisteredDialog() {
     return State().dialog;
 }
 
+bool RegisteredListLoading() {
+    return State().loading;
+}
+
 void ListRegisteredCommand(BrowseWindow& window) {
     DialogState& state = State();
     if (state.dialog == kNoWindow) {

@@ -35,6 +35,8 @@ void ListRegisteredCommand(BrowseWindow& window);
 
 // The dialog of the process, kNoWindow until it is first opened.
 winsys::Window RegisteredDialog();
+// True while the worker loads the list for the dialog.
+bool RegisteredListLoading();
 
 // "Auto-refresh registered fora list" was switched: the dialog's timer
 // starts or stops.
