@@ -5,6 +5,7 @@
 #include "browser/app/app_resources.h"
 #include "browser/app/browse_window.h"
 #include "browser/app/find_commands.h"
+#include "browser/app/option_dialogs.h"
 #include "browser/app/registered_dialog.h"
 #include "browser/core/change.h"
 #include "browser/core/control_file.h"
@@ -594,6 +595,17 @@ void HandleCommand(BrowseWindow& window, int command) {
     case CMD_AUTO_REFRESH:
         FlipAutoRefresh(window);
         return;
+    case CMD_SET_COLOURS:
+        if (ColoursDialog(window) != 1)
+            return;
+        break;
+    case CMD_SET_FONTS:
+        if (FontDialog(window) != 1)
+            return;
+        CreateWindowFont(window);
+        UpdateScrollAndStatus(window);
+        browser::PlaceFoundText(d);
+        break;
     case CMD_LIST_REGISTERED:
         ListRegisteredCommand(window);
         return;

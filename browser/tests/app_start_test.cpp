@@ -163,8 +163,8 @@ TEST_F(StartUp, MenuHoldsEveryCommandAndTheLaterOnesAreDisabled) {
         {264, "~Find...\tF", true},
         {265, "Find next\tCtrl+F", true},
         {273, "Scroll to found text\tSpace", true},
-        {266, "Set colors", false},
-        {261, "Set fonts", false},
+        {266, "Set colors", true},
+        {261, "Set fonts", true},
         {269, "Line numbers\tCtrl+N", true},
         {296, "Beep on messages", true},
         {299, "Scrolling across appends", true}, // in one-append view only
