@@ -6,6 +6,7 @@
 #include "browser/app/browse_window.h"
 #include "browser/app/find_commands.h"
 #include "browser/app/option_dialogs.h"
+#include "browser/app/product_info.h"
 #include "browser/app/registered_dialog.h"
 #include "browser/core/change.h"
 #include "browser/core/control_file.h"
@@ -606,6 +607,9 @@ void HandleCommand(BrowseWindow& window, int command) {
         UpdateScrollAndStatus(window);
         browser::PlaceFoundText(d);
         break;
+    case CMD_PRODUCT_INFO:
+        ProductInfoBox(window.hwndFrame, 0);
+        return;
     case CMD_LIST_REGISTERED:
         ListRegisteredCommand(window);
         return;

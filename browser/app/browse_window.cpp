@@ -7,6 +7,7 @@
 #include "browser/app/app_ids.h"
 #include "browser/app/app_resources.h"
 #include "browser/app/find_commands.h"
+#include "browser/app/product_info.h"
 #include "browser/app/registered_dialog.h"
 #include "browser/core/control_file.h"
 #include "browser/core/position.h"
@@ -841,6 +842,11 @@ bool StartBrowser(const std::string& programPath, const std::vector<std::string>
 
     // Step 4: the screen.
     process.screen = screenSize();
+
+    // Step 5: the product information box for the desktop's logo time.
+    const long logoTime = platform::UserProfile().queryInt("WX_ControlPanel", "LogoDisplayTime", 0);
+    if (logoTime > 0)
+        ProductInfoBox(kDesktopWindow, static_cast<int>(logoTime));
 
     // Step 7 and 8: the first window and the task-list entry.
     const Window client = OpenFirstWindow(process.commandLineFile);

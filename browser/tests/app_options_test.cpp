@@ -5,8 +5,11 @@
 #include "browser/tests/app_fixture.h"
 
 #include "browser/app/option_dialogs.h"
+#include "browser/app/product_info.h"
+#include "platform/profile.h"
 #include "winsys/controls.h"
 #include "winsys/dialog.h"
+#include "winsys/frame.h"
 #include "winsys/msgbox.h"
 #include "winsys/testing.h"
 
@@ -203,6 +206,56 @@ TEST_F(OptionDialogs, CancelLeavesTheFont) {
     Command(CMD_SET_FONTS);
     EXPECT_EQ(Data().settings.FontSize, 2);
     EXPECT_EQ(Data().settings.FontAttrs, 0);
+}
+
+TEST_F(OptionDialogs, ProductInformationAndItsPictureWindow) {
+    bool ran = false;
+    Window picture = kNoWindow;
+    testdrive::scriptDialog(DLG_PRODUCT_INFO, [&](Window box) {
+        ran = true;
+        EXPECT_EQ(itemText(box, ID_PRODUCT_VERSION), "Talvorn v3.70");
+        EXPECT_EQ(presParam(item(box, ID_PRODUCT_TITLE), presparam::Font), "14.Tms Rmn");
+        EXPECT_EQ(presParam(item(box, ID_PRODUCT_CREDITS), presparam::Font), "10.Tms Rmn");
+        EXPECT_EQ(PictureWindow(), kNoWindow);
+
+        // A double-click with either button opens the picture window, once.
+        testdrive::mouseDoubleClick(box, 2, Point{4, 4});
+        picture = PictureWindow();
+        ASSERT_NE(picture, kNoWindow);
+        EXPECT_EQ(windowText(picture), "Author");
+        const Rect place = windowRect(picture);
+        EXPECT_EQ(place.width(), 160);
+        EXPECT_EQ(place.height(), 250);
+        testdrive::mouseDoubleClick(box, 1, Point{4, 4});
+        EXPECT_EQ(PictureWindow(), picture);
+        // Its timer shows the other picture on every tick.
+        send(frameControl(picture, frameid::Client), msg::Timer, 1, 0);
+        testdrive::clickButton(item(box, ID_PRODUCT_CLOSE));
+    });
+    Command(CMD_PRODUCT_INFO);
+    ASSERT_TRUE(ran);
+    EXPECT_FALSE(isWindow(picture));
+    EXPECT_EQ(PictureWindow(), kNoWindow);
+}
+
+class LogoAtStart : public BrowserTest {};
+
+TEST_F(LogoAtStart, TheBoxStaysForTheLogoTimeAndClosesItself) {
+    platform::UserProfile().writeString("WX_ControlPanel", "LogoDisplayTime", "300");
+    Start({WriteForum("FORA\\T.FOR", ForumLines("T", Appends(1, 2)))});
+    platform::UserProfile().deleteApplication("WX_ControlPanel");
+    const Window box = Process().logoDialog;
+    ASSERT_NE(box, kNoWindow);
+    EXPECT_TRUE(isVisible(box));
+    EXPECT_EQ(ownerOf(box), Main().hwndClient);
+    processMessagesUntil([] { return Process().logoDialog == kNoWindow; }, 20000);
+    EXPECT_EQ(Process().logoDialog, kNoWindow);
+    EXPECT_FALSE(isWindow(box));
+}
+
+TEST_F(LogoAtStart, NoLogoTimeNoBox) {
+    Start({WriteForum("FORA\\T.FOR", ForumLines("T", Appends(1, 2)))});
+    EXPECT_EQ(Process().logoDialog, kNoWindow);
 }
 
 } // namespace

@@ -195,7 +195,7 @@ TEST_F(StartUp, MenuHoldsEveryCommandAndTheLaterOnesAreDisabled) {
         {315, "Modify current append...\tCtrl-M", false},
         {301, "~Help for help...", true},
         {300, "~Extended help...", true},
-        {268, "~Product information", false},
+        {268, "~Product information", true},
     };
     for (const Case& c : cases) {
         EXPECT_TRUE(menuItemExists(menu, c.id)) << c.id;
