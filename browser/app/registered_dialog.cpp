@@ -627,7 +627,7 @@ DialogTemplate RegisteredDialogTemplate() {
     d.cy = 196;
     d.frameFlags = frameflag::TitleBar | frameflag::SysMenu | frameflag::SizeBorder;
     d.controls = {
-        {controlclass::Static, "  Forum          Conference Date        Size  New",
+        {controlclass::Static, "  Forum          Conference Date       Size  New",
          ID_REGISTERED_HEADING, 4, 184, 254, 8, kLabel, kListFont},
         {controlclass::ListBox, "", ID_REGISTERED_LIST, 4, 76, 254, 106,
          kVisible | kTab | kGroup | liststyle::OwnerDraw, kListFont},

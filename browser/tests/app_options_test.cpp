@@ -238,6 +238,27 @@ TEST_F(OptionDialogs, ProductInformationAndItsPictureWindow) {
     EXPECT_EQ(PictureWindow(), kNoWindow);
 }
 
+// The pictures of docs/: TALVORN_OPTIONS_PICTURE=<directory> writes them.
+TEST_F(OptionDialogs, PicturesOfTheColourAndFontDialogs) {
+    const char* directory = std::getenv("TALVORN_OPTIONS_PICTURE");
+    if (directory == nullptr)
+        GTEST_SKIP() << "TALVORN_OPTIONS_PICTURE is not set";
+    const std::string out(directory);
+    testdrive::scriptDialog(DLG_COLOURS, [&](Window dialog) {
+        sendItem(dialog, ID_COLOUR_KINDS, msg::ListSelectItem, 1, 1);
+        processMessagesUntil([] { return false; }, 200);
+        testdrive::grabToPng(dialog, out + "/talvorn-colours.png");
+        testdrive::clickButton(item(dialog, ID_CANCEL));
+    });
+    Command(CMD_SET_COLOURS);
+    testdrive::scriptDialog(DLG_FONT, [&](Window dialog) {
+        processMessagesUntil([] { return false; }, 200);
+        testdrive::grabToPng(dialog, out + "/talvorn-font.png");
+        testdrive::clickButton(item(dialog, ID_CANCEL));
+    });
+    Command(CMD_SET_FONTS);
+}
+
 class LogoAtStart : public BrowserTest {};
 
 TEST_F(LogoAtStart, TheBoxStaysForTheLogoTimeAndClosesItself) {

@@ -371,5 +371,28 @@ TEST_F(RegisteredDialogTest, NoProfileFileLeavesTheListEmpty) {
     EXPECT_FALSE(RegisteredListLoading());
 }
 
+// The picture of docs/: TALVORN_REGISTERED_PICTURE=<directory> writes it.
+TEST_F(RegisteredDialogTest, PictureOfTheList) {
+    const char* directory = std::getenv("TALVORN_REGISTERED_PICTURE");
+    if (directory == nullptr)
+        GTEST_SKIP() << "TALVORN_REGISTERED_PICTURE is not set";
+    StartEmpty();
+    const char* fora[] = {"FORA\\PCTOOLS\\EDITORS.FOR",  "FORA\\PCTOOLS\\PRINTING.FOR",
+                          "FORA\\HOSTNEWS\\OUTAGES.FOR", "FORA\\HOSTNEWS\\TIPS.FOR",
+                          "FORA\\GARDENS\\ROSES.FOR",    "FORA\\GARDENS\\TOOLS.FOR"};
+    int i = 0;
+    for (const char* name : fora) {
+        const std::string path = Forum(name, 4 + i);
+        Register(path, i % 3 != 1, i % 2 == 0 ? kOldStamp : StampOf(path));
+        ++i;
+    }
+    const Window dialog = OpenList();
+    const Rect place = windowRect(dialog);
+    setWindowPos(dialog, place.left, place.bottom, 470, 400);
+    Select(1);
+    processMessagesUntil([] { return false; }, 200);
+    testdrive::grabToPng(dialog, std::string(directory) + "/talvorn-registered.png");
+}
+
 } // namespace
 } // namespace talvorn::testing
