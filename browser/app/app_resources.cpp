@@ -3,8 +3,10 @@
 #include "browser/app/app_ids.h"
 #include "browser/app/find_commands.h"
 #include "browser/app/option_dialogs.h"
+#include "browser/app/print_dialog.h"
 #include "browser/app/product_info.h"
 #include "browser/app/registered_dialog.h"
+#include "browser/app/subject_dialog.h"
 #include "browser/core/ui_sink.h"
 #include "winsys/controls.h"
 #include "winsys/message.h"
@@ -20,10 +22,10 @@ namespace {
 
 constexpr int kStringTableLastId = 19;
 
-// Commands of features that come later (subject list, printing, composing
-// appends).
+// Commands of features that come later (composing appends).
 constexpr std::array kLaterCommands = {
-    CMD_PRINT_APPEND, CMD_PRINT_FORUM, CMD_SUBJECT_LIST, CMD_CREATE_APPEND, CMD_MODIFY_APPEND,
+    CMD_CREATE_APPEND,
+    CMD_MODIFY_APPEND,
 };
 
 MenuItemTemplate Item(int id, const char* text) {
@@ -271,11 +273,11 @@ ResourceModule MakeResources() {
                        {kPictureAuthorFirst, "talvorn-res/author200.png"},
                        {kPictureAuthorSecond, "talvorn-res/author201.png"}};
     module.pointers = {{kMarkPointer, "talvorn-res/mark479.png", 3, 16}};
-    module.dialogs = {NewFilenameDialog(),        ProfileFileDialogTemplate(),
-                      DefaultsDialogTemplate(),   GoToLineDialog(),
-                      FindDialogTemplate(),       BookmarksDialogTemplate(),
-                      RegisteredDialogTemplate(), ColoursDialogTemplate(),
-                      FontDialogTemplate(),       ProductInfoTemplate()};
+    module.dialogs = {
+        NewFilenameDialog(),     ProfileFileDialogTemplate(), DefaultsDialogTemplate(),
+        GoToLineDialog(),        FindDialogTemplate(),        BookmarksDialogTemplate(),
+        SubjectDialogTemplate(), PrintDialogTemplate(),       RegisteredDialogTemplate(),
+        ColoursDialogTemplate(), FontDialogTemplate(),        ProductInfoTemplate()};
     return module;
 }
 

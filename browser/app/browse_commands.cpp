@@ -6,8 +6,10 @@
 #include "browser/app/browse_window.h"
 #include "browser/app/find_commands.h"
 #include "browser/app/option_dialogs.h"
+#include "browser/app/print_dialog.h"
 #include "browser/app/product_info.h"
 #include "browser/app/registered_dialog.h"
+#include "browser/app/subject_dialog.h"
 #include "browser/core/change.h"
 #include "browser/core/control_file.h"
 #include "browser/core/find.h"
@@ -415,11 +417,15 @@ void LoadFile(BrowseWindow& window, const std::string& path) {
         if (!stopped)
             return;
     }
+    // So is a subject list being built from the lines about to go.
+    if (!StopSubjectList(window))
+        return;
     // Step 2: the position in the forum shown so far is saved by BeginLoad.
     invalidate(window.hwndClient);
     const std::string& commandLineFile = Process().commandLineFile;
     const bool onDirectory = !commandLineFile.empty() && commandLineFile.back() == '\\';
     const browser::LoadStart start = browser::BeginLoad(d, path, onDirectory);
+    SubjectListAfterLoad(window);
     if (start == browser::LoadStart::NotLoaded) {
         EnableFileCommands(window, false);
         RefreshView(window);
@@ -480,9 +486,8 @@ void DropList(BrowseWindow& window, MsgParam block) {
     const char* text = toPointer<const char>(block);
     if (text == nullptr)
         return;
-    const std::size_t size = browser::kDropListHeaderBytes +
-                             strnlen(text + browser::kDropListHeaderBytes, kMaxMessageBlockBytes);
-    const std::vector<browser::DropEntry> entries = browser::ParseDropList(text, size);
+    const std::vector<browser::DropEntry> entries =
+        browser::ParseDropList(text, MessageBlockSize(block));
     FreeMessageBlock(block);
     const bool intoThisWindow = (keyboardModifiers() & keyflag::Shift) != 0;
     for (const browser::DropEntry& entry : entries) {
@@ -647,6 +652,15 @@ void HandleCommand(BrowseWindow& window, int command) {
         break;
     case CMD_GO_TO_LINE:
         GoToLineCommand(window);
+        return;
+    case CMD_SUBJECT_LIST:
+        SubjectListCommand(window);
+        return;
+    case CMD_PRINT_FORUM:
+        PrintForumCommand(window);
+        return;
+    case CMD_PRINT_APPEND:
+        PrintAppendCommand(window);
         return;
     case CMD_REFRESH:
         if (browser::RefreshNeedsReload(d))

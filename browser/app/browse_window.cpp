@@ -9,6 +9,7 @@
 #include "browser/app/find_commands.h"
 #include "browser/app/product_info.h"
 #include "browser/app/registered_dialog.h"
+#include "browser/app/subject_dialog.h"
 #include "browser/core/control_file.h"
 #include "browser/core/position.h"
 #include "browser/core/reader.h"
@@ -17,6 +18,7 @@
 #include "browser/core/view.h"
 #include "platform/dosfs.h"
 #include "platform/profile.h"
+#include "platform/suite_directory.h"
 #include "winsys/controls.h"
 #include "winsys/dialog.h"
 #include "winsys/frame.h"
@@ -75,12 +77,16 @@ struct AnalyseRequest {
 };
 
 void WorkerHandler(Msg message, MsgParam mp1, MsgParam mp2) {
+    if (message == UM_LISTSUBJECTS) {
+        ListSubjectsOnWorker(mp1, mp2);
+        return;
+    }
     if (message == UM_LOADREGFORA) {
         LoadRegisteredOnWorker(mp1, mp2);
         return;
     }
     if (message != UM_ANALYSE)
-        return; // the subject list requests come later
+        return;
     std::unique_ptr<AnalyseRequest> request(toPointer<AnalyseRequest>(mp2));
     if (!request || !request->window)
         return;
@@ -363,9 +369,13 @@ void ClientDestroy(Window client) {
     if (found == Windows().end())
         return;
     std::shared_ptr<BrowseWindow> window = found->second;
+    // The subject dialog goes first: it works on this window's record.
+    if (window->hwndSubjectDlg != kNoWindow)
+        destroyWindow(window->hwndSubjectDlg);
     StopReading(*window);
     // Without an answer from the worker the record stays with it.
-    if (window->data.AnalysisState.load() == browser::kAnalysisIdle) {
+    if (window->data.AnalysisState.load() == browser::kAnalysisIdle &&
+        window->subjectRequests.load() == 0) {
         if (!window->positionSaved)
             browser::SavePosition(window->data);
         browser::Reader(window->data, browser::ReaderMode::Close);
@@ -542,6 +552,14 @@ std::string HostArgumentToDos(const std::string& argument) {
 BrowserProcess& Process() {
     static BrowserProcess process;
     return process;
+}
+
+std::shared_ptr<BrowseWindow> SharedWindowOf(Window window) {
+    BrowseWindow* browse = WindowOf(window);
+    if (browse == nullptr)
+        return nullptr;
+    auto found = Windows().find(browse->hwndClient);
+    return found != Windows().end() ? found->second : nullptr;
 }
 
 BrowseWindow* WindowOf(Window window) {
@@ -744,8 +762,10 @@ Window OpenFirstWindow(const std::string& file) {
 }
 
 void StopReading(BrowseWindow& window) {
-    if (window.data.AnalysisState.load() == browser::kAnalysisIdle)
+    if (window.data.AnalysisState.load() == browser::kAnalysisIdle) {
+        StopSubjectList(window);
         return;
+    }
     window.data.StopSem = 1;
     // A window being destroyed no longer takes the worker's answer: then
     // the end of the worker's read is enough.
@@ -760,6 +780,7 @@ void StopReading(BrowseWindow& window) {
         window.data.StopSem = 0;
         window.data.AnalysisState = browser::kAnalysisIdle;
     }
+    StopSubjectList(window);
 }
 
 void PostAnalyse(BrowseWindow& window) {
@@ -867,7 +888,9 @@ void ShutDownBrowser() {
         process.worker->stop([](Msg message, MsgParam, MsgParam mp2) {
             if (message == UM_ANALYSE)
                 delete toPointer<AnalyseRequest>(mp2);
-            if (message == UM_LOADREGFORA)
+            else if (message == UM_LISTSUBJECTS)
+                DiscardSubjectRequest(mp2);
+            else if (message == UM_LOADREGFORA)
                 DiscardRegisteredRequest(mp2);
         });
         process.worker.reset();
@@ -898,7 +921,37 @@ void ShutDownBrowser() {
     process.commandLineFile.clear();
 }
 
+namespace {
+
+constexpr const char kUsage[] =
+    "usage: talvorn [forum-file] [/l]\n"
+    "Talvorn, the forum browser: shows forum files append by append, follows\n"
+    "subjects and references, remembers where each forum was last read and\n"
+    "starts the programs that send appends to the host and download fora.\n"
+    "\n"
+    "  forum-file  the forum to open: a DOS path (C:\\FORA\\X.FOR) or a host\n"
+    "              path; without one the file dialog or the registered fora\n"
+    "              list opens\n"
+    "  /l          list the registered fora in C:\\REGISTER.FOR as well\n"
+    "  --help      print this text and end\n"
+    "\n"
+    "Drive C: is $XDG_DATA_HOME/talvorn/c unless $XDG_CONFIG_HOME/talvorn/drives.conf\n"
+    "or TALVORN_DRIVES (\"C=/dir;D=/dir2\") say otherwise; the program directory\n"
+    "is C:\\TALVORN.  The control file TALVORN.CTL is looked for along DPATH and\n"
+    "PATH.\n";
+
+bool AsksForHelp(int argc, char** argv) {
+    return argc == 2 && std::strcmp(argv[1], "--help") == 0;
+}
+
+} // namespace
+
 int TalvornMain(int argc, char** argv) {
+    // The first argument is a file name, whatever it is, save this one.
+    if (AsksForHelp(argc, argv)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     if (!initialise(&argc, argv)) {
         std::fprintf(stderr, "talvorn: no display available\n");
         return 1;
@@ -906,8 +959,11 @@ int TalvornMain(int argc, char** argv) {
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i)
         args.push_back(HostArgumentToDos(argv[i]));
+    // The program directory as the suite sees it is C:\TALVORN on the user's
+    // own drive, so what is written beside the program stays in the user's
+    // data; the installed files are reached there through links.
     std::string programPath;
-    if (platform::DosPathFromHost(platform::ProgramPath(), programPath) != platform::kOk)
+    if (platform::SuiteProgramPath(programPath) != platform::kOk)
         programPath.clear();
     if (StartBrowser(programPath, args))
         runMessageLoop();

@@ -12,8 +12,6 @@
 
 namespace talvorn {
 
-inline constexpr winsys::Msg UM_REFRESHSUBJECTS = 4100; // mp2: a BrowserWindowData, or 0
-
 inline constexpr int DLG_REGISTERED = 454;
 inline constexpr int ID_REGISTERED_LIST = 455;
 inline constexpr int ID_REGISTERED_DELETE = 459;
