@@ -585,11 +585,9 @@ void RegisteredWindowClosing(BrowseWindow& window) {
     DialogState& state = State();
     if (state.dialog == kNoWindow)
         return;
-    const Window owner = ownerOf(state.dialog);
-    if (owner == window.hwndClient || owner == window.hwndFrame) {
-        showWindow(state.dialog, false);
-        setOwner(state.dialog, kObjectWindow);
-    }
+    // Owned by the object window, it does not go with the closing window.
+    showWindow(state.dialog, false);
+    setOwner(state.dialog, kObjectWindow);
     if (state.client == window.hwndClient)
         state.client = kNoWindow;
 }

@@ -40,8 +40,8 @@ bool RegisteredListLoading();
 // starts or stops.
 void RegisteredAutoRefreshChanged(bool on);
 
-// A browse window closes: the dialog, when that window owns it or is the one
-// it opens fora in, is hidden and kept for the next "List registered fora...".
+// A browse window other than the last one closes: the dialog is hidden and
+// kept, owned by the object window, for the next "List registered fora...".
 void RegisteredWindowClosing(BrowseWindow& window);
 
 // At exit: the dialog goes, and with it the table.
