@@ -48,6 +48,12 @@ constexpr const char* kCountFormat = "%d Fora (%d files changed)";
 constexpr const char* kNeedsRefresh = "The List Needs to be Refreshed";
 constexpr const char* kNeedRefresh = "The List Need to be Refreshed";
 
+// The help key asks for help as the Help button does, with the dialog's id
+// in place of the button's.
+const AccelTable kRegisteredDialogKeys{
+    DLG_REGISTERED,
+    {{accel::VirtualKey | accel::Help, static_cast<std::uint16_t>(vkey::F1), DLG_REGISTERED}}};
+
 // What the worker sees of the browser's boxes: it keeps them for the dialog,
 // which shows them when the load is answered.
 class CollectingUi : public browser::UiSink {
@@ -426,6 +432,7 @@ void InitDialog(Window dialog, BrowseWindow& window) {
     state.dialog = dialog;
     state.client = window.hwndClient;
     removeSystemCommand(dialog, syscmd::Minimize);
+    setAccelTable(dialog, &kRegisteredDialogKeys);
     if (Process().help != nullptr)
         AssociateHelpInstance(Process().help, dialog);
     RememberTemplatePlaces(state);

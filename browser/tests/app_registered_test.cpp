@@ -357,9 +357,11 @@ TEST_F(RegisteredDialogTest, HelpWithoutAHelpLibrary) {
     const HelpHandle help = Process().help;
     Process().help = nullptr;
     Press(ID_REGISTERED_HELP);
+    testdrive::pressKey(List(), 0, vkey::F1);
     Process().help = help;
-    ASSERT_EQ(BoxTexts().size(), 1u);
+    ASSERT_EQ(BoxTexts().size(), 2u);
     EXPECT_EQ(BoxTexts()[0], "Sorry. Help not available!");
+    EXPECT_EQ(BoxTexts()[1], "Unable to locate TALVORN.HLP");
 }
 
 TEST_F(RegisteredDialogTest, NoProfileFileLeavesTheListEmpty) {
