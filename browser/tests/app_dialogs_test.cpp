@@ -124,6 +124,21 @@ TEST_F(Dialogs, DefaultsRefuseANameWithABlankInside) {
     EXPECT_FALSE(fs::exists(c() / "MY APPENDS"));
 }
 
+TEST_F(Dialogs, AnEmptiedEditorFieldKeepsThePreviousEditor) {
+    SetDefData("# C:\\ED.EXE C:\\APPS C:\\FORA");
+    fs::create_directories(c() / "APPS");
+    Start({WriteForum("FORA\\T.FOR", ForumLines("T", Appends(1, 1)))});
+    testdrive::scriptDialog(DLG_DEFAULTS, [&](Window dialog) {
+        EXPECT_EQ(itemText(dialog, ID_DEFAULTS_EDITOR), "C:\\ED.EXE");
+        setItemText(dialog, ID_DEFAULTS_EDITOR, "");
+        testdrive::clickButton(item(dialog, ID_SET));
+    });
+    Command(CMD_SET_DEFAULTS);
+    Settle();
+    EXPECT_EQ(UserKey("DEFDATA"), "# C:\\ED.EXE C:\\APPS C:\\FORA");
+    EXPECT_TRUE(BoxTexts().empty());
+}
+
 TEST_F(Dialogs, MakeDirectoryLeavesAnExistingDirectoryAlone) {
     fs::create_directories(c() / "HAVE");
     Start({WriteForum("FORA\\T.FOR", ForumLines("T", Appends(1, 1)))});
