@@ -5,6 +5,8 @@
 
 #include "browser/tests/app_fixture.h"
 
+#include "stddlgs/stddlgs.h"
+
 #include "browser/app/registered_dialog.h"
 #include "browser/core/control_file.h"
 #include "browser/core/registered.h"
@@ -323,8 +325,8 @@ TEST_F(RegisteredDialogTest, TheListOutlivesTheWindowThatOpenedIt) {
     StartEmpty();
     const std::string forum = Forum("FORA\\CONF\\ONE.FOR");
     Register(forum, true, StampOf(forum));
-    testdrive::scriptDialog(DLG_NEW_FILENAME,
-                            [](Window dialog) { testdrive::clickButton(item(dialog, ID_CANCEL)); });
+    testdrive::scriptDialog(FDLG_TEMPLATE,
+                            [](Window dialog) { testdrive::clickButton(item(dialog, kIdCancel)); });
     Command(CMD_NEW_WINDOW);
     BrowseWindow* second = WindowInSlot(1);
     ASSERT_NE(second, nullptr);
