@@ -2,6 +2,8 @@
 // button's rules, Cancel, multiple selection and the modeless dialog.
 #include "filedlg_fixture.h"
 
+#include "platform/ipc.h"
+#include "platform/process.h"
 #include "winsys/controls.h"
 
 #include <cstddef>
@@ -666,6 +668,36 @@ TEST_F(FileDialogTest, ACustomTemplateWithoutTheDirectoryListGivesThree) {
     r = record(FD_OPEN, "C:\\");
     EXPECT_EQ(run(r, [](Window dialog) { testdrive::clickButton(item(dialog, kIdCancel)); }), 1u);
     EXPECT_EQ(int32_t{r.lResult}, 2);
+}
+
+TEST_F(FileDialogTest, InitialisationWaitsWhileAnotherProcessHoldsTheLock) {
+    ASSERT_NE(InitLock(), nullptr);
+    platform::SharedMemory block;
+    ASSERT_EQ(platform::SharedMemory::Create("\\SHAREMEM\\STDDLGS.TESTSTEP", sizeof(int), block),
+              platform::kOk);
+    auto* step = static_cast<int*>(block.data());
+    const pid_t child = fork();
+    if (child == 0) {
+        platform::RequestFastSafeRamSem(InitLock());
+        __atomic_store_n(step, 1, __ATOMIC_SEQ_CST);
+        platform::Sleep(300);
+        __atomic_store_n(step, 2, __ATOMIC_SEQ_CST);
+        platform::ReleaseFastSafeRamSem(InitLock());
+        _exit(0);
+    }
+    // Once the other process holds the lock, a dialog waits for it.
+    for (int waited = 0; __atomic_load_n(step, __ATOMIC_SEQ_CST) == 0 && waited < 10000; ++waited)
+        platform::Sleep(1);
+    ASSERT_EQ(__atomic_load_n(step, __ATOMIC_SEQ_CST), 1);
+    int stepSeen = 0;
+    FILEDIALOGREC r = record(FD_OPEN, "C:\\");
+    run(r, [&](Window dialog) {
+        stepSeen = __atomic_load_n(step, __ATOMIC_SEQ_CST);
+        testdrive::clickButton(item(dialog, kIdCancel));
+    });
+    EXPECT_EQ(stepSeen, 2);
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, 0), child);
 }
 
 TEST_F(FileDialogTest, AProcessThatDiedHoldingTheLockLeavesNoOneStuck) {
