@@ -446,6 +446,44 @@ TEST_F(FileDialogTest, TheDriveListOffersTheCallersDrives) {
     });
 }
 
+TEST_F(FileDialogTest, EachDriveFailureHasItsMessage) {
+    std::ofstream(root_.string() + "-file") << "not a directory\n";
+    setenv(
+        "TALVORN_DRIVES",
+        ("C=" + root_.string() + ";D=" + root_.string() + "-missing;E=" + root_.string() + "-file")
+            .c_str(),
+        1);
+    platform::ReloadDriveMap();
+    platform::ChangeDir("C:\\");
+    struct Case {
+        int drive;
+        const char* message;
+    };
+    const Case cases[] = {
+        {4, "Drive D: not ready."},
+        {5, "Drive E: Disk Unreadable."},
+        {17, "Drive Q: is an invalid drive name."},
+        {3, nullptr},
+    };
+    FILEDIALOGREC r = record(FD_SAVE_AS, "C:\\");
+    run(r, [&](Window dialog) {
+        for (const Case& c : cases) {
+            clearMessageBoxRecords();
+            queueMessageBoxAnswer(mbid::Cancel);
+            EXPECT_EQ(CheckDriveReady(dialog, c.drive), c.message == nullptr ? 1 : 0);
+            if (c.message == nullptr) {
+                EXPECT_TRUE(boxTexts().empty());
+                continue;
+            }
+            ASSERT_EQ(boxTexts(), std::vector<std::string>{c.message});
+            EXPECT_EQ(recordedMessageBoxes().front().title, "Save As Dialog Notification");
+        }
+        clearMessageBoxRecords();
+        testdrive::clickButton(item(dialog, kIdCancel));
+    });
+    std::filesystem::remove(root_.string() + "-file");
+}
+
 MsgResult rejectEveryName(Window dialog, Msg message, MsgParam mp1, MsgParam mp2) {
     if (message == FDLG_VALIDATE)
         return 0;
