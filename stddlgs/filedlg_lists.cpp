@@ -716,7 +716,10 @@ MsgResult ControlNotification(Window dialog, MsgParam mp1, MsgParam mp2) {
     case DID_FILTER_CB:
         if (code == notify::ComboListSelect) {
             dropDownSelected(dialog, *inst, id);
-        } else if (code == notify::ComboEnter) {
+        } else if (code == notify::ComboEnter &&
+                   send(item(dialog, id), msg::ComboIsListShowing) != 0) {
+            // The toolkit also tells of a choice once its list has closed and
+            // the change was acted on; only an open list has one pending.
             inst->fsState |= kStateFurtherPending;
             send(item(dialog, id), msg::ComboShowList, 0, 0);
         } else if (code == kNotifyListClosed) {
