@@ -148,12 +148,20 @@ void SetMessageBoxTitle(std::string title) {
     MessageBoxTitle() = std::move(title);
 }
 
+void ShowProgramMessage(const std::string& text) {
+    winsys::messageBox(winsys::kDesktopWindow, text, MessageBoxTitle(),
+                       winsys::mb::Ok | winsys::mb::IconExclamation | winsys::mb::Moveable);
+}
+
+void HostPause(unsigned long ms) {
+    Pause(ms);
+}
+
 void ReportUnexpected(std::uint16_t function, std::int16_t returnCode) {
     char text[96];
     std::snprintf(text, sizeof text, "Unexpected Return Code %d from EHLLAPI function #%d.",
                   returnCode, function);
-    winsys::messageBox(winsys::kDesktopWindow, text, MessageBoxTitle(),
-                       winsys::mb::Ok | winsys::mb::IconExclamation | winsys::mb::Moveable);
+    ShowProgramMessage(text);
 }
 
 std::uint16_t SendKeys(winsys::Window dialog, std::string_view keys, char sessionLetter) {

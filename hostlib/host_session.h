@@ -48,5 +48,9 @@ void ReportUnexpected(std::uint16_t function, std::int16_t returnCode);
 void ShowStatus(winsys::Window dialog, const std::string& text);
 // Title of the program's standard message box (ReportUnexpected).
 void SetMessageBoxTitle(std::string title);
+// Shows a text in the program's standard message box (warning icon, OK).
+void ShowProgramMessage(const std::string& text);
+// Sleeps between host steps (tests replace it, see host_session_testing.h).
+void HostPause(unsigned long ms);
 
 } // namespace hostlib
