@@ -98,6 +98,13 @@ bool Shows(winsys::Window dialog, const char* text, int lowest, int highest) {
     return FindString(dialog, text, lowest, highest) != 0;
 }
 
+// A failed upload or posting goes to the status line and, since the
+// status line is soon written over, to the message box as well.
+void ReportFailure(winsys::Window dialog, const std::string& text) {
+    ShowStatus(dialog, text);
+    ShowProgramMessage(text);
+}
+
 std::uint16_t NotReady() {
     ShowProgramMessage(HostScreenText());
     return kHostScreenNotReady;
@@ -406,7 +413,7 @@ std::uint16_t UploadAndPost(winsys::Window dialog, const AppendTarget& target,
         return kPostCancelled;
     }
     if (rc != 3 && rc != 4) {
-        ShowStatus(dialog, FormatCode("Error %d uploading %s", rc, uploadFile));
+        ReportFailure(dialog, FormatCode("Error %d uploading %s", rc, uploadFile));
         return kUploadFailed;
     }
     // 8.
@@ -459,8 +466,8 @@ std::uint16_t UploadAndPost(winsys::Window dialog, const AppendTarget& target,
         return kPostCancelled;
     }
     if (rc != 0) {
-        ShowStatus(dialog, FormatCode("Error %d issuing KONFEX APPEND on host for %s FORUM", rc,
-                                      target.forumName));
+        ReportFailure(dialog, FormatCode("Error %d issuing KONFEX APPEND on host for %s FORUM", rc,
+                                         target.forumName));
         return kPostingRefused;
     }
     // 13. Enter it; from here on the command is the host's.
@@ -470,12 +477,12 @@ std::uint16_t UploadAndPost(winsys::Window dialog, const AppendTarget& target,
     rc = SendKeys(dialog, "@E", letter);
     std::uint16_t result = kPosted;
     if (rc != 0) {
-        ShowStatus(dialog, FormatCode("Error %d issuing KONFEX APPEND on host for %s FORUM", rc,
-                                      target.forumName));
+        ReportFailure(dialog, FormatCode("Error %d issuing KONFEX APPEND on host for %s FORUM", rc,
+                                         target.forumName));
         result = kPostingRefused;
     } else if (!PostingTaken(dialog)) {
-        ShowStatus(dialog, FormatCode("Error %d issuing KONFEX APPEND on host for %s FORUM",
-                                      kPostingRefused, target.forumName));
+        ReportFailure(dialog, FormatCode("Error %d issuing KONFEX APPEND on host for %s FORUM",
+                                         kPostingRefused, target.forumName));
         result = kPostingRefused;
     }
     SendKeys(dialog, "@C", letter);

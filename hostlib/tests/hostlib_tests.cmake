@@ -4,3 +4,9 @@ if(TARGET hostlib_host_session_test)
     target_link_libraries(hostlib_host_session_test PRIVATE tavterm_core)
     add_dependencies(hostlib_host_session_test relayh32 emuhll16)
 endif()
+# The posting tests start TVSENDR, which reaches the in-process host through
+# RELAYH32.
+if(TARGET hostlib_posting_test)
+    target_link_libraries(hostlib_posting_test PRIVATE tavterm_core)
+    add_dependencies(hostlib_posting_test relayh32 emuhll16 tvsendr)
+endif()
