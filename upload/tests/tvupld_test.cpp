@@ -6,7 +6,11 @@
 #include "upload/tvupld.h"
 #include "upload/upload_ids.h"
 
+#include "platform/process.h"
+#include "winsys/registry.h"
+
 #include <chrono>
+#include <thread>
 #include <cstdlib>
 #include <sys/wait.h>
 
@@ -279,6 +283,40 @@ int RunTvupld(const std::string& arguments) {
 
 TEST(TvupldProgram, EndsWith98WithoutArguments) {
     EXPECT_EQ(RunTvupld(""), 98);
+}
+
+} // namespace
+
+namespace {
+
+// The program as the browser starts it: its dialog is on the desktop under
+// the title "TVUPLD" (the browser finds a running TVUPLD by it) and a close
+// request ends it.
+TEST(TvupldProgram, RunsUnderItsTitleAndEndsOnClose) {
+    ASSERT_TRUE(winsys::initialise());
+    platform::StartOptions options;
+    options.foreground = true;
+    options.windowed = true;
+    platform::ChildProcess child;
+    ASSERT_EQ(platform::StartProgram(options, platform::ProgramDirectory() + "/tvupld",
+                                     {"C:\\APPENDS", "QZ", "TAVTERM"}, &child),
+              platform::kOk);
+    winsys::DesktopWindowId found;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (found.process == 0 && std::chrono::steady_clock::now() < deadline) {
+        for (const winsys::DesktopWindow& entry : winsys::ListDesktopWindows()) {
+            if (entry.id.process == static_cast<std::uint32_t>(child.pid()) &&
+                entry.text == "TVUPLD") {
+                found = entry.id;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_NE(found.process, 0u) << "no TVUPLD window on the desktop";
+    EXPECT_EQ(winsys::CloseDesktopWindow(found), winsys::RegistryResult::Ok);
+    int exitCode = -1;
+    EXPECT_EQ(child.wait(60000, exitCode), platform::kOk);
+    EXPECT_EQ(exitCode, 0);
 }
 
 } // namespace
