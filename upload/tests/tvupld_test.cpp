@@ -5,6 +5,9 @@
 #include "hostlib/tests/posting_fixture.h"
 #include "upload/tvupld.h"
 #include "upload/upload_ids.h"
+#if TVUPLD_BUILT_IN_EDITOR
+#include "editor/editor.h"
+#endif
 
 #include "platform/process.h"
 #include "winsys/registry.h"
@@ -235,6 +238,29 @@ TEST_F(TvupldTest, HelpShowsItsPanelOrSaysWhyNot) {
     winsys::CloseHelpViewer(program.help);
     winsys::DestroyHelpInstance(program.help);
     program.help = nullptr;
+}
+
+TEST_F(TvupldTest, ViewOpensTheMarkedFilesInTheEditor) {
+    WriteText(C("APPENDS/92091514.344"), Append("one"));
+    WriteText(C("APPENDS/92091514.345"), Append("two"));
+    Open();
+#if TVUPLD_BUILT_IN_EDITOR
+    Select(1);
+    Press(ID_UPLOAD_VIEW);
+    EXPECT_EQ(editor::OpenEditorCount(), 1);
+    bool titled = false;
+    for (winsys::Window w : winsys::topLevelWindows()) {
+        titled = titled || winsys::windowText(w) == "Viewing C:\\APPENDS\\92091514.345";
+    }
+    EXPECT_TRUE(titled);
+    EXPECT_EQ(winsys::sendItem(upload, ID_UPLOAD_LIST, winsys::msg::ListQuerySelection,
+                               winsys::listindex::First),
+              winsys::listindex::None);
+    EXPECT_TRUE(editor::CloseAllEditors());
+#else
+    // A build without the built-in editor has nothing to view with.
+    EXPECT_FALSE(winsys::isEnabled(winsys::item(upload, ID_UPLOAD_VIEW)));
+#endif
 }
 
 TEST_F(TvupldTest, SessionButtonChoosesTheSession) {
