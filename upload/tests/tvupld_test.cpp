@@ -13,9 +13,9 @@
 #include "winsys/registry.h"
 
 #include <chrono>
-#include <thread>
 #include <cstdlib>
 #include <sys/wait.h>
+#include <thread>
 
 namespace {
 
