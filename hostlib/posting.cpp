@@ -6,10 +6,10 @@
 #include "hostlib/transfer_handshake.h"
 #include "hostlib/upload_text.h"
 #include "hostlib/words.h"
+#include "platform/codepage.h"
 #include "platform/dosfs.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <initializer_list>
 #include <string_view>
@@ -40,11 +40,8 @@ std::string& HostScreenText() {
     return text;
 }
 
-std::string Upper(std::string text) {
-    for (char& c : text) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return text;
+std::string Upper(const std::string& text) {
+    return platform::ToUpper(text);
 }
 
 std::string Format(const char* format, const std::string& a, const std::string& b = {}) {
