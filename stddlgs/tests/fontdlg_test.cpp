@@ -522,8 +522,9 @@ TEST(FontSizeText, ParsesAndShowsSizes) {
         SCOPED_TRACE(c.text);
         std::int32_t size = 0;
         EXPECT_EQ(stddlgs::ParseSize(c.text, size), c.valid);
-        if (c.valid)
+        if (c.valid) {
             EXPECT_EQ(size, c.size);
+        }
     }
     EXPECT_EQ(stddlgs::SizeText(0x000A8000), "10.5");
     EXPECT_EQ(stddlgs::SizeText(12 << 16), "12");
