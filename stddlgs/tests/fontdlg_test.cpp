@@ -501,6 +501,92 @@ TEST_F(FontDialogTest, ErrorsOfTheCall) {
     EXPECT_EQ(stddlgs::FontCacheUsers("MEMORY:TESTDISPLAY"), 0);
 }
 
+TEST_F(FontDialogTest, ResetPutsTheStartingChoiceBack) {
+    FONTDIALOGREC r = record("Helv", FS_CENTER | FS_RESET_BUTTON);
+    std::string familyAfterReset;
+    std::string selectedAfterReset;
+    bool resetShown = false;
+    run(r, [&](Window dialog) {
+        resetShown = isVisible(item(dialog, DID_FONT_RESET));
+        choose(dialog, DID_NAME, "*Tms Rmn");
+        choose(dialog, DID_SIZE, "24");
+        testdrive::clickButton(item(dialog, DID_FONT_RESET));
+        familyAfterReset = family(r);
+        const int index =
+            static_cast<int>(sendItem(dialog, DID_NAME, msg::ListQuerySelection, listindex::First));
+        selectedAfterReset = items(dialog, DID_NAME).at(static_cast<std::size_t>(index));
+        ok(dialog);
+    });
+    EXPECT_TRUE(resetShown);
+    EXPECT_EQ(familyAfterReset, "Helv");
+    EXPECT_EQ(selectedAfterReset, " Helv");
+    EXPECT_EQ(r.fxPointSize, kTwelvePoints);
+    EXPECT_EQ(r.lResult, 1);
+}
+
+TEST_F(FontDialogTest, WithBitmapOnlyASizeCanOnlyBePicked) {
+    FONTDIALOGREC r = record("Helv", FS_CENTER | FS_BITMAP_ONLY);
+    std::string entryText;
+    int alarms = 0;
+    run(r, [&](Window dialog) {
+        const Window entry = childWithId(item(dialog, DID_SIZE), kComboEntryId);
+        setFocus(entry);
+        clearMessageBoxRecords();
+        testdrive::typeText(entry, "1");
+        testdrive::pressKey(entry, 0, vkey::Backspace);
+        testdrive::pressKey(entry, 0, vkey::Delete);
+        entryText = itemText(dialog, DID_SIZE);
+        alarms = static_cast<int>(recordedAlarms().size());
+        cancel(dialog);
+    });
+    EXPECT_EQ(entryText, "12");
+    EXPECT_EQ(alarms, 3);
+}
+
+// A caller's filter sees every family with its kind and may refuse it.
+MsgResult noMonoProc(Window dialog, Msg message, MsgParam mp1, MsgParam mp2) {
+    if (message == FNTM_FILTER && (lowWord(mp2) & FNTI_FAMILY) && (highWord(mp2) & FNTI_FIXED))
+        return 0;
+    return WINDEFFONTDLGPROC(dialog, message, mp1, mp2);
+}
+
+TEST_F(FontDialogTest, ACallersFilterRefusesFamilies) {
+    FONTDIALOGREC r = record("Helv");
+    r.pfnUserProc = texts_.procedure(noMonoProc);
+    std::vector<std::string> families;
+    run(r, [&](Window dialog) {
+        families = items(dialog, DID_NAME);
+        cancel(dialog);
+    });
+    EXPECT_EQ(families, (std::vector<std::string>{" Helv", "+Lumen Sans", " Marin", "*Tms Rmn"}));
+}
+
+TEST_F(FontDialogTest, ThePrinterOffersTheScalableFacesAtItsResolution) {
+    const FontDevice screen = openDisplayFonts();
+    const FontDevice printer = openPrinterFonts("");
+    ASSERT_NE(printer, 0u);
+    EXPECT_EQ(openPrinterFonts("NO SUCH PRINTER 77"), 0u);
+    EXPECT_EQ(fontDeviceKey(screen), "DISPLAY");
+    EXPECT_EQ(fontDeviceKey(printer).rfind("PRINTER:", 0), 0u);
+    const Size resolution = fontDeviceResolution(printer);
+    EXPECT_GT(resolution.cx, fontDeviceResolution(screen).cx);
+    std::vector<FontMetricsRecord> fonts(
+        static_cast<std::size_t>(queryDeviceFonts(printer, nullptr, 0)));
+    ASSERT_FALSE(fonts.empty());
+    queryDeviceFonts(printer, fonts.data(), static_cast<int>(fonts.size()));
+    for (const FontMetricsRecord& f : fonts) {
+        EXPECT_EQ(f.fsDefn & kFontDefnOutline, kFontDefnOutline) << f.szFacename;
+        EXPECT_EQ(f.sXDeviceRes, resolution.cx);
+    }
+    FontMetricsRecord metrics{};
+    ASSERT_TRUE(measureDeviceFont(printer, fonts[0].szFacename, 120, metrics));
+    FontMetricsRecord onScreen{};
+    ASSERT_TRUE(measureDeviceFont(screen, fonts[0].szFacename, 120, onScreen));
+    EXPECT_GT(metrics.lEmHeight, onScreen.lEmHeight);
+    closeFontDevice(screen);
+    closeFontDevice(printer);
+}
+
 TEST(FontSizeText, ParsesAndShowsSizes) {
     const struct {
         const char* text;
