@@ -54,4 +54,8 @@ bool CloseAllEditors();
 // The frames of the editors open now.
 int OpenEditorCount();
 
+// Title of the program's standard message box, in which the editor reports
+// "Edit window capacity exceeded." (default "TALVORNA").
+void SetEditorBoxTitle(const std::string& title);
+
 } // namespace editor
