@@ -366,10 +366,13 @@ MsgResult ClientProc(Window client, Msg message, MsgParam mp1, MsgParam mp2) {
         if (mp1 != 0)
             setFocus(e->edit);
         return 0;
-    case msg::Destroy:
+    case msg::Destroy: {
+        auto& frames = Editors().frames;
+        frames.erase(std::remove(frames.begin(), frames.end(), e->frame), frames.end());
         setWindowPointer(client, 0, nullptr);
         delete e;
         return 0;
+    }
     default:
         return defaultWindowProc(client, message, mp1, mp2);
     }

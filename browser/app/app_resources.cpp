@@ -21,7 +21,7 @@ constexpr int kStringTableLastId = 19;
 // fonts, product information, the registered fora list, composing appends).
 constexpr std::array kLaterCommands = {
     CMD_PRINT_APPEND,    CMD_PRINT_FORUM,   CMD_SET_COLOURS,   CMD_SET_FONTS,    CMD_SUBJECT_LIST,
-    CMD_LIST_REGISTERED, CMD_CREATE_APPEND, CMD_MODIFY_APPEND, CMD_PRODUCT_INFO,
+    CMD_LIST_REGISTERED, CMD_PRODUCT_INFO,
 };
 
 MenuItemTemplate Item(int id, const char* text) {

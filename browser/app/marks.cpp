@@ -217,20 +217,22 @@ bool PutOnClipboard(BrowseWindow& window, const std::string& text) {
     return true;
 }
 
-void CopyAppendCommand(BrowseWindow& window) {
+bool CopyAppendCommand(BrowseWindow& window) {
     std::string text;
     switch (browser::AppendText(window.data, text)) {
     case CopyResult::NothingToCopy:
         alarm(Alarm::Error);
-        return;
+        return false;
     case CopyResult::TooBig:
         ShowStringMessage(window.hwndFrame, kStringAppendTooBig, nullptr);
-        return;
+        return false;
     case CopyResult::Ok:
         break;
     }
-    if (PutOnClipboard(window, text))
-        browser::ShowMessage(window.data, browser::kAppendCopied);
+    if (!PutOnClipboard(window, text))
+        return false;
+    browser::ShowMessage(window.data, browser::kAppendCopied);
+    return true;
 }
 
 void CopyMarkedCommand(BrowseWindow& window) {
@@ -250,6 +252,10 @@ void CopyMarkedCommand(BrowseWindow& window) {
 }
 
 } // namespace
+
+bool CopyCurrentAppend(BrowseWindow& window) {
+    return CopyAppendCommand(window);
+}
 
 bool HandleMarkingMouse(BrowseWindow& window, Msg message, MsgParam mp1, MsgParam) {
     const Point p = toPoint(mp1);

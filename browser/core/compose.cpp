@@ -170,6 +170,21 @@ std::string AppendFilePath(std::string_view appendDir, std::string_view name) {
     return path;
 }
 
+platform::Rc CreateAppendFile(std::string_view appendDir, const std::tm& now, std::string& path,
+                              platform::File& file) {
+    platform::OpenMode mode;
+    mode.access = platform::OpenAccess::Write;
+    mode.share = platform::ShareMode::DenyWrite;
+    mode.action = platform::OpenAction::CreateNew;
+    platform::Rc rc = platform::kFileExists;
+    for (int slot = AppendSlot(now.tm_min, now.tm_sec);
+         slot <= kLastAppendSlot && rc == platform::kFileExists; ++slot) {
+        path = AppendFilePath(appendDir, AppendFileName(now, slot));
+        rc = platform::OpenFile(path, mode, file);
+    }
+    return rc;
+}
+
 AppendLines CurrentAppendLines(const BrowserWindowData& d) {
     if (d.OneAppend && d.AppStart < d.AppEnd) {
         return {d.AppStart, d.AppEnd};
@@ -184,7 +199,7 @@ AppendLines CurrentAppendLines(const BrowserWindowData& d) {
     return append;
 }
 
-std::string AppendSubject(const BrowserWindowData& d, AppendLines append) {
+std::string AppendSubject(const BrowserWindowData& d, AppendLines append, std::size_t maxLength) {
     int column = -1;
     const int line = FindLine(d, kSubjectTag, true, false, append.first, column);
     if (line < 0 || line >= append.end) {
@@ -195,18 +210,18 @@ std::string AppendSubject(const BrowserWindowData& d, AppendLines append) {
     while (!text.empty() && text.front() == ' ') {
         text.remove_prefix(1);
     }
-    return std::string(text.substr(0, kMaxAppendSubject));
+    return std::string(text.substr(0, maxLength));
 }
 
-std::string AppendReference(const BrowserWindowData& d, AppendLines append) {
+std::string AppendReference(const BrowserWindowData& d, AppendLines append, std::size_t maxLength) {
     const std::string_view header = LineText(d, append.first);
     const std::size_t prefixLength = std::strlen(d.AppendedAtPrefix);
     std::string reference(kAppendAt);
     if (header.size() > prefixLength) {
         reference.append(header.substr(prefixLength));
     }
-    if (reference.size() > kMaxAppendReference) {
-        reference.resize(kMaxAppendReference);
+    if (reference.size() > maxLength) {
+        reference.resize(maxLength);
     }
     TrimTrailing(reference, " -");
     return reference;

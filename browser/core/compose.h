@@ -7,6 +7,7 @@
 
 #include "browser/core/control_file.h"
 #include "browser/core/window_data.h"
+#include "platform/dosfs.h"
 
 #include <ctime>
 #include <optional>
@@ -55,6 +56,12 @@ std::string AppendFileName(const std::tm& time, int slot);
 // The append directory, "\" and the name, at most kMaxAppendPath characters.
 std::string AppendFilePath(std::string_view appendDir, std::string_view name);
 
+// Creates the append file for writing in the first free slot of the hour
+// from the slot of now on (an append file is never replaced) and gives its
+// path.  kFileExists when every later slot of the hour is taken.
+platform::Rc CreateAppendFile(std::string_view appendDir, const std::tm& now, std::string& path,
+                              platform::File& file);
+
 // The current append: the one of one-append view, else the one holding the
 // top line.  first is its header line, end the first line after it.
 struct AppendLines {
@@ -64,12 +71,14 @@ struct AppendLines {
 AppendLines CurrentAppendLines(const BrowserWindowData& window);
 // Text after "Subject:" in the first line of the append holding it, leading
 // blanks skipped, at most kMaxAppendSubject characters; empty when none.
-std::string AppendSubject(const BrowserWindowData& window, AppendLines append);
+std::string AppendSubject(const BrowserWindowData& window, AppendLines append,
+                          std::size_t maxLength = kMaxAppendSubject);
 // "Append at" and the header line without the appended-at prefix's length
 // of characters, without trailing blanks and dashes, at most
 // kMaxAppendReference characters.  A header shorter than the prefix gives
 // "Append at" alone.
-std::string AppendReference(const BrowserWindowData& window, AppendLines append);
+std::string AppendReference(const BrowserWindowData& window, AppendLines append,
+                            std::size_t maxLength = kMaxAppendReference);
 
 // Words 3 to 6 of the reference (time, "on", date, zone) cut at "GMT" and
 // followed by "MODIFY"; empty when they hold no "GMT".

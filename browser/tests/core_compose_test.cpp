@@ -115,6 +115,34 @@ TEST(AppendFileName, PathIsCutAt255Characters) {
     EXPECT_EQ(AppendFilePath("C:\\APPENDS", "92091514.344"), "C:\\APPENDS\\92091514.344");
 }
 
+TEST(AppendFile, NeverReplacesAnAppendOfTheSameSlot) {
+    TempDrive& drive = Drive();
+    std::filesystem::create_directories(drive.root() / "APPENDS");
+    const std::string dir = "C:\\APPENDS";
+    const std::tm at = At(1992, 9, 15, 14, 28, 43);
+    std::string first, second;
+    platform::File a, b;
+    ASSERT_EQ(CreateAppendFile(dir, at, first, a), platform::kOk);
+    ASSERT_EQ(CreateAppendFile(dir, at, second, b), platform::kOk);
+    EXPECT_EQ(first, dir + "\\92091514.344");
+    EXPECT_EQ(second, dir + "\\92091514.345");
+}
+
+TEST(AppendFile, TheLastSlotOfTheHourTakenLeavesNoName) {
+    TempDrive& drive = Drive();
+    std::filesystem::create_directories(drive.root() / "LATE");
+    const std::string dir = "C:\\LATE";
+    const std::tm late = At(2026, 12, 31, 23, 59, 59);
+    std::string path;
+    platform::File a, b, c;
+    ASSERT_EQ(CreateAppendFile(dir, late, path, a), platform::kOk);
+    EXPECT_EQ(path, dir + "\\26123123.719");
+    EXPECT_EQ(CreateAppendFile(dir, late, path, b), platform::kFileExists);
+    const std::tm midnight = At(2027, 1, 1, 0, 0, 0);
+    ASSERT_EQ(CreateAppendFile(dir, midnight, path, c), platform::kOk);
+    EXPECT_EQ(path, dir + "\\27010100.0");
+}
+
 // --- Subject and reference of the current append -------------------------------------------------
 
 class Lines {
