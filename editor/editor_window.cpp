@@ -33,8 +33,8 @@ constexpr int kMinEditorWidth = 500;
 constexpr int kMinEditorHeight = 420;
 constexpr int kPlacementOffset = 20;
 constexpr int kStatusPadding = 4;
-constexpr int kStatusBackground = 2; // blue
-constexpr int kStatusForeground = 7; // white (colour indexes of paint.h)
+constexpr int kStatusBackground = colour::Blue;
+constexpr int kStatusForeground = colour::White;
 
 // Process-wide state of the editors.
 struct EditorProcess {

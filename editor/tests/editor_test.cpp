@@ -384,3 +384,23 @@ TEST_F(Editor, GetFileReportsAFileDialogThatCannotBeShown) {
 }
 
 } // namespace
+
+namespace {
+
+// docs/talvorn-editor.png: TALVORN_EDITOR_PICTURE=<png> writes the editor
+// on a new append with a few lines typed.
+TEST_F(Editor, PictureOfANewAppend) {
+    const char* picture = std::getenv("TALVORN_EDITOR_PICTURE");
+    if (picture == nullptr)
+        GTEST_SKIP() << "TALVORN_EDITOR_PICTURE not set";
+    writeHost("26122514.344", kNewAppend);
+    const Window frame = open("26122514.344", true);
+    for (const char* line : {"Both editors keep CR LF line ends; the second one",
+                             "also wraps long lines at the window's width."}) {
+        testdrive::typeText(edit(frame), line);
+        key(frame, vkey::Newline);
+    }
+    EXPECT_TRUE(testdrive::grabToPng(frame, picture));
+}
+
+} // namespace
