@@ -9,7 +9,7 @@ BUILD := build-sanitize
 CMAKE_ARGS += -DSANITIZE=ON
 endif
 
-.PHONY: all deps configure build test run bench fuzz clean format
+.PHONY: all deps configure build test run install package bench fuzz clean format
 
 all: build
 
@@ -28,7 +28,17 @@ test: build
 	@scripts/run-tests $(BUILD) $(JOBS)
 
 run: build
+	@scripts/install-deps --run
 	@scripts/run-suite $(BUILD)
+
+# Installs the suite for this user under ~/.local (PREFIX=/other/prefix to
+# choose); `make package` builds the Debian package of the same layout.
+PREFIX ?= $(HOME)/.local
+install: build
+	@cmake --install $(BUILD) --strip --prefix $(PREFIX)
+
+package: build
+	@cd $(BUILD) && cpack -G DEB
 
 bench: build
 	@scripts/run-benchmarks $(BUILD)
@@ -36,7 +46,7 @@ bench: build
 fuzz:
 	@scripts/install-deps --fuzz
 	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTALVORN_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	@cmake --build build-fuzz -j $(JOBS)
+	@cmake --build build-fuzz -j $(JOBS) --target fuzzers
 	@scripts/run-fuzzers build-fuzz $(FUZZ_SECONDS)
 
 format:

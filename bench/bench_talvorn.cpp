@@ -38,7 +38,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kForum = "C:\\FORA\\PCTOOLS\\BIGTALK.FOR";
+constexpr const char* kForum = "C:\\FORA\\TOOLERY\\BIGTALK.FOR";
 constexpr const char* kSecondHalfAppend = "600";
 
 std::string BinDirectory() {

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -33,6 +34,16 @@ winsys::MsgResult ClientProc(winsys::Window window, winsys::Msg msg, winsys::Msg
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::puts("usage: talvorn_bare_window\n"
+                  "The smallest windowed program on the window-system layer: a frame whose\n"
+                  "client draws one line of text.  It says \"painted\" on its standard output\n"
+                  "once it has painted, so bench_talvorn can time its start against the\n"
+                  "browser's.\n"
+                  "\n"
+                  "  --help  print this text and end");
+        return 0;
+    }
     if (!winsys::initialise(&argc, argv))
         return 1;
     winsys::registerClass("BareClient", ClientProc, winsys::classstyle::SizeRedraw, 0);

@@ -3,4 +3,4 @@
 talvorn_benchmark(NAME bench_reader SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_reader.cpp
                   LIBS talvorn_browser_core)
 target_compile_definitions(bench_reader PRIVATE
-    TALVORN_SAMPLE_FORUM="${CMAKE_SOURCE_DIR}/samples/fora/PCTOOLS/BIGTALK.FOR")
+    TALVORN_SAMPLE_FORUM="${CMAKE_SOURCE_DIR}/samples/fora/TOOLERY/BIGTALK.FOR")

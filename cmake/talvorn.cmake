@@ -29,10 +29,18 @@ function(talvorn_test)
     set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
 endfunction()
 
-# talvorn_fuzzer(NAME name SOURCES a.cpp LIBS lib1)
-# A libFuzzer target; built only with -DTALVORN_FUZZ=ON (clang), by `make fuzz`.
+# talvorn_fuzzer(NAME name SOURCES a.cpp LIBS lib1 [SEEDS directory])
+# A libFuzzer target; built only with -DTALVORN_FUZZ=ON (clang), by `make fuzz`
+# (the target `fuzzers` builds them all).  The libraries it links carry the
+# same instrumentation (see the top CMakeLists.txt), so the fuzzer sees their
+# coverage and the sanitizers check their code.  SEEDS names a directory of
+# example inputs kept with the sources; scripts/run-fuzzers reads them
+# besides the target's corpus (fuzzers/<name>.seeds holds its path).
+if(TALVORN_FUZZ)
+    add_custom_target(fuzzers)
+endif()
 function(talvorn_fuzzer)
-    cmake_parse_arguments(F "" "NAME" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(F "" "NAME;SEEDS" "SOURCES;LIBS" ${ARGN})
     if(NOT TALVORN_FUZZ)
         return()
     endif()
@@ -41,4 +49,11 @@ function(talvorn_fuzzer)
     target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
     target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
     set_target_properties(${F_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzzers)
+    add_dependencies(fuzzers ${F_NAME})
+    set(seeds_file ${CMAKE_BINARY_DIR}/fuzzers/${F_NAME}.seeds)
+    if(F_SEEDS)
+        file(WRITE ${seeds_file} "${F_SEEDS}\n")
+    else()
+        file(REMOVE ${seeds_file})
+    endif()
 endfunction()

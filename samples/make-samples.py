@@ -267,7 +267,7 @@ CONTROL_FILE = """\
 FORASERVER=C:\\FORA|sample fora server
 *
 * Conference sub-directories and the host words of their conferences.
-HOSTSERVER=PCTOOLS KONFNODE PCTOOLS CONFDISK ; tools for the PC
+HOSTSERVER=TOOLERY KONFNODE TOOLERY CONFDISK ; tools for the desk
 HOSTSERVER=HOSTNEWS KONFNODE HOSTNEWS CONFDISK
 HOSTSERVER=LANGUAGE KONFNODE LANGS CONFDISK2
 HOSTSERVER=PROJECTS KONFNODE PROJECTS CONFDISK2
@@ -281,9 +281,9 @@ def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "fora")
     report = []
     plans = [
-        ("PCTOOLS", "EDITORS.FOR", {"fill": fill_intro_then_discussion(30)}),
-        ("PCTOOLS", "PRINTING.FOR", {"fill": fill_intro_then_discussion(14)}),
-        ("PCTOOLS", "BIGTALK.FOR", {"fill": fill_large,
+        ("TOOLERY", "EDITORS.FOR", {"fill": fill_intro_then_discussion(30)}),
+        ("TOOLERY", "PRINTING.FOR", {"fill": fill_intro_then_discussion(14)}),
+        ("TOOLERY", "BIGTALK.FOR", {"fill": fill_large,
                                     "writer": {"width": 78, "long_form": True}}),
         ("HOSTNEWS", "OUTAGES.FOR", {"fill": fill_last_modified}),
         ("HOSTNEWS", "RELEASES.CFO", {"fill": fill_cforum}),

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 
 namespace winsys {
@@ -30,6 +31,14 @@ constexpr int kTestModalLimitMs = 20000;
 bool inTestMode() {
     const char* test = std::getenv("TALVORN_TEST");
     return test != nullptr && *test != '\0' && *test != '0';
+}
+
+// TALVORN_ANSWER_DIALOGS=default (with TALVORN_TEST): every modal dialog is
+// answered with its default button as soon as it runs, so a whole program
+// can be run headless through the dialogs of its first start.
+bool answersWithDefaultButton() {
+    const char* answer = std::getenv("TALVORN_ANSWER_DIALOGS");
+    return inTestMode() && answer != nullptr && std::strcmp(answer, "default") == 0;
 }
 
 bool isEnterKey(MsgParam mp1, MsgParam mp2) {
@@ -295,6 +304,11 @@ MsgResult processDialog(Window dialog) {
             dismissDialog(dialog, kIdCancel);
         });
         guard.start(kTestModalLimitMs);
+        if (answersWithDefaultButton())
+            QTimer::singleShot(0, [dialog] {
+                if (isWindow(dialog))
+                    testdrive::clickButton(defaultButtonOf(dialog));
+            });
     }
     loop.exec();
     if (WindowObject* owner = find(disabledOwner))

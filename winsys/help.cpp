@@ -147,9 +147,62 @@ std::string linkLabel(const HelpLibrary& library, const HelpSpan& span) {
     return target != nullptr ? target->title : "Panel " + std::to_string(span.linkPanel);
 }
 
+// A key list: indented lines of a key (or keys) and what it does, the two
+// set apart by at least this many blanks.
+constexpr std::size_t kKeyListGap = 2;
+
+struct KeyListRow {
+    std::string keys;
+    std::string meaning;
+};
+
+// The rows of a paragraph when it is a key list: indented, without links,
+// every line a key and its meaning.
+bool keyListRows(const HelpParagraph& paragraph, std::vector<KeyListRow>& rows) {
+    if (!paragraph.preformatted || paragraph.spans.size() != 1 ||
+        paragraph.spans.front().linkPanel != 0)
+        return false;
+    const std::string& text = paragraph.spans.front().text;
+    const std::string gap(kKeyListGap, ' ');
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(start, end - start);
+        const std::size_t keys = line.find_first_not_of(" \t");
+        const std::size_t split = keys == std::string::npos ? keys : line.find(gap, keys);
+        if (split == std::string::npos)
+            return false;
+        const std::size_t meaning = line.find_first_not_of(' ', split);
+        if (meaning == std::string::npos)
+            return false;
+        rows.push_back({line.substr(keys, split - keys), line.substr(meaning)});
+        start = end + 1;
+    }
+    return !rows.empty();
+}
+
+// A key list is a table: the keys never run into their meaning, and a long
+// meaning wraps at the window's edge instead of being cut there.
+QString keyListHtml(const std::vector<KeyListRow>& rows) {
+    QString html =
+        QStringLiteral("<table style=\"margin-left: 12px\" cellspacing=\"0\" cellpadding=\"1\">");
+    for (const KeyListRow& row : rows)
+        html += QStringLiteral("<tr><td nowrap>%1</td><td width=\"16\"></td><td>%2</td></tr>")
+                    .arg(QString::fromStdString(row.keys).toHtmlEscaped(),
+                         QString::fromStdString(row.meaning).toHtmlEscaped());
+    return html + QStringLiteral("</table>");
+}
+
 QString pageHtml(const HelpLibrary& library, const HelpPanel& content) {
     QString html;
     for (const HelpParagraph& paragraph : content.paragraphs) {
+        std::vector<KeyListRow> rows;
+        if (keyListRows(paragraph, rows)) {
+            html += keyListHtml(rows);
+            continue;
+        }
         QString inner;
         for (const HelpSpan& span : paragraph.spans) {
             QString text = QString::fromStdString(linkLabel(library, span)).toHtmlEscaped();

@@ -24,6 +24,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -237,14 +238,29 @@ void connectToBus() {
 
 // --- Local delivery ------------------------------------------------------------------
 
+// A block's copy begins with its size, in a header as large as the
+// strictest alignment, so the bytes after it are aligned as malloc's are.
+constexpr std::size_t kBlockHeaderBytes = alignof(std::max_align_t);
+
+char* blockStart(void* copy) {
+    return static_cast<char*>(copy) - kBlockHeaderBytes;
+}
+
 void* copyBlock(const void* data, std::size_t size) {
-    auto* copy = static_cast<char*>(std::malloc(size + 1));
-    if (copy == nullptr)
+    auto* start = static_cast<char*>(std::malloc(kBlockHeaderBytes + size + 1));
+    if (start == nullptr)
         return nullptr;
+    std::memcpy(start, &size, sizeof size);
+    char* copy = start + kBlockHeaderBytes;
     if (size != 0)
         std::memcpy(copy, data, size);
     copy[size] = '\0';
     return copy;
+}
+
+void freeBlock(void* copy) {
+    if (copy != nullptr)
+        std::free(blockStart(copy));
 }
 
 RegistryResult postLocal(Window window, Msg msg, MsgParam mp1, MsgParam mp2, bool hasBlock,
@@ -259,7 +275,7 @@ RegistryResult postLocal(Window window, Msg msg, MsgParam mp1, MsgParam mp2, boo
     if (copy == nullptr)
         return RegistryResult::BlockTooLarge;
     if (!post(window, msg, fromPointer(copy), mp2)) {
-        std::free(copy);
+        freeBlock(copy);
         return RegistryResult::NoSuchWindow;
     }
     return RegistryResult::Ok;
@@ -715,7 +731,16 @@ DesktopWindowId DesktopIdOf(Window window) {
 }
 
 void FreeMessageBlock(MsgParam block) {
-    std::free(toPointer<void>(block));
+    freeBlock(toPointer<void>(block));
+}
+
+std::size_t MessageBlockSize(MsgParam block) {
+    void* copy = toPointer<void>(block);
+    if (copy == nullptr)
+        return 0;
+    std::size_t size = 0;
+    std::memcpy(&size, blockStart(copy), sizeof size);
+    return size;
 }
 
 void AllowRemoteMessage(Msg msg, RemoteMessageRule rule) {

@@ -97,6 +97,11 @@ DesktopWindowId DesktopIdOf(Window window);
 // Frees a block a message brought (mp1 of the message).
 void FreeMessageBlock(MsgParam block);
 
+// The size of a block a message brought, as its sender gave it (the NUL
+// after its end not counted); 0 for no block.  A block may hold NULs of its
+// own, so its end is known only from here.
+std::size_t MessageBlockSize(MsgParam block);
+
 // What a window of this process takes from another process.  The drop and
 // drag messages the suite's programs exchange are allowed from the start;
 // everything else is refused until allowed here.

@@ -477,9 +477,8 @@ void DropList(BrowseWindow& window, MsgParam block) {
     const char* text = toPointer<const char>(block);
     if (text == nullptr)
         return;
-    const std::size_t size = browser::kDropListHeaderBytes +
-                             strnlen(text + browser::kDropListHeaderBytes, kMaxMessageBlockBytes);
-    const std::vector<browser::DropEntry> entries = browser::ParseDropList(text, size);
+    const std::vector<browser::DropEntry> entries =
+        browser::ParseDropList(text, MessageBlockSize(block));
     FreeMessageBlock(block);
     const bool intoThisWindow = (keyboardModifiers() & keyflag::Shift) != 0;
     for (const browser::DropEntry& entry : entries) {

@@ -17,6 +17,7 @@
 #include "editor/editor.h"
 #include "platform/dosfs.h"
 #include "platform/profile.h"
+#include "platform/suite_directory.h"
 #include "winsys/controls.h"
 #include "winsys/dialog.h"
 #include "winsys/frame.h"
@@ -892,7 +893,37 @@ void ShutDownBrowser() {
     process.commandLineFile.clear();
 }
 
+namespace {
+
+constexpr const char kUsage[] =
+    "usage: talvorn [forum-file] [/l]\n"
+    "Talvorn, the forum browser: shows forum files append by append, follows\n"
+    "subjects and references, remembers where each forum was last read and\n"
+    "starts the programs that send appends to the host and download fora.\n"
+    "\n"
+    "  forum-file  the forum to open: a DOS path (C:\\FORA\\X.FOR) or a host\n"
+    "              path; without one the file dialog or the registered fora\n"
+    "              list opens\n"
+    "  /l          list the registered fora in C:\\REGISTER.FOR as well\n"
+    "  --help      print this text and end\n"
+    "\n"
+    "Drive C: is $XDG_DATA_HOME/talvorn/c unless $XDG_CONFIG_HOME/talvorn/drives.conf\n"
+    "or TALVORN_DRIVES (\"C=/dir;D=/dir2\") say otherwise; the program directory\n"
+    "is C:\\TALVORN.  The control file TALVORN.CTL is looked for along DPATH and\n"
+    "PATH.\n";
+
+bool AsksForHelp(int argc, char** argv) {
+    return argc == 2 && std::strcmp(argv[1], "--help") == 0;
+}
+
+} // namespace
+
 int TalvornMain(int argc, char** argv) {
+    // The first argument is a file name, whatever it is, save this one.
+    if (AsksForHelp(argc, argv)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     if (!initialise(&argc, argv)) {
         std::fprintf(stderr, "talvorn: no display available\n");
         return 1;
@@ -900,8 +931,11 @@ int TalvornMain(int argc, char** argv) {
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i)
         args.push_back(HostArgumentToDos(argv[i]));
+    // The program directory as the suite sees it is C:\TALVORN on the user's
+    // own drive, so what is written beside the program stays in the user's
+    // data; the installed files are reached there through links.
     std::string programPath;
-    if (platform::DosPathFromHost(platform::ProgramPath(), programPath) != platform::kOk)
+    if (platform::SuiteProgramPath(programPath) != platform::kOk)
         programPath.clear();
     if (StartBrowser(programPath, args))
         runMessageLoop();

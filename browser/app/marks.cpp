@@ -217,9 +217,10 @@ bool PutOnClipboard(BrowseWindow& window, const std::string& text) {
     return true;
 }
 
-bool CopyAppendCommand(BrowseWindow& window) {
-    std::string text;
-    switch (browser::AppendText(window.data, text)) {
+// Puts a copy's text on the clipboard, or tells why there is none: the
+// error alarm when there is nothing to copy, string 10 for 64 KB or more.
+bool CopyToClipboard(BrowseWindow& window, CopyResult result, const std::string& text) {
+    switch (result) {
     case CopyResult::NothingToCopy:
         alarm(Alarm::Error);
         return false;
@@ -229,7 +230,13 @@ bool CopyAppendCommand(BrowseWindow& window) {
     case CopyResult::Ok:
         break;
     }
-    if (!PutOnClipboard(window, text))
+    return PutOnClipboard(window, text);
+}
+
+bool CopyAppendCommand(BrowseWindow& window) {
+    std::string text;
+    const CopyResult result = browser::AppendText(window.data, text);
+    if (!CopyToClipboard(window, result, text))
         return false;
     browser::ShowMessage(window.data, browser::kAppendCopied);
     return true;
@@ -237,17 +244,8 @@ bool CopyAppendCommand(BrowseWindow& window) {
 
 void CopyMarkedCommand(BrowseWindow& window) {
     std::string text;
-    switch (browser::MarkedText(window.data, text)) {
-    case CopyResult::NothingToCopy:
-        alarm(Alarm::Error);
-        return;
-    case CopyResult::TooBig:
-        ShowStringMessage(window.hwndFrame, kStringAppendTooBig, nullptr);
-        return;
-    case CopyResult::Ok:
-        break;
-    }
-    if (PutOnClipboard(window, text))
+    const CopyResult result = browser::MarkedText(window.data, text);
+    if (CopyToClipboard(window, result, text))
         alarm(Alarm::Note);
 }
 

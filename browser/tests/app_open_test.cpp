@@ -72,6 +72,20 @@ TEST_F(Open, ShiftLoadsTheEntriesIntoThisWindowOneAfterTheOther) {
     EXPECT_EQ(Data().OneAppend, 1);
 }
 
+TEST_F(Open, DropListNoLongerThanItsHeaderOpensNothing) {
+    Start({first_});
+    for (const std::string& block :
+         {std::string(), std::string("\tALPHA", 6), std::string("\0\0\0\0\0\0\0", 7),
+          std::string("1234567\n", 8)}) {
+        SCOPED_TRACE(::testing::PrintToString(block));
+        const auto bytes = std::as_bytes(std::span<const char>(block.data(), block.size()));
+        ASSERT_EQ(PostDesktopMessage(DesktopIdOf(Main().hwndClient), UM_DROPLIST, bytes, 0),
+                  RegistryResult::Ok);
+        Settle();
+        EXPECT_EQ(Process().windowCount, 1);
+    }
+}
+
 TEST_F(Open, ForumMissingOnTheServerIsReportedAndOpensNothing) {
     Start({first_});
     Drop("\tNOPE");

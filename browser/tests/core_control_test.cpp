@@ -57,14 +57,14 @@ TEST(ControlFileParse, ForaServerValueRules) {
 }
 
 TEST(ControlFileParse, HostServerEntriesAreCutAndLimitedTo19) {
-    std::string text = "HOSTSERVER=   PCTOOLS TOOLS DISK  ; comment\n";
+    std::string text = "HOSTSERVER=   TOOLERY TOOLS DISK  ; comment\n";
     for (int i = 2; i <= 25; ++i) {
         text += "HOSTSERVER=CONF" + std::to_string(i) + " HOST\n";
     }
     text += "HOSTSERVER=" + std::string(60, 'L') + "\n";
     ParseResult r = parse(text);
     ASSERT_EQ(r.data.HostServerCount, 19);
-    EXPECT_EQ(r.data.HostServers[0], "PCTOOLS TOOLS DISK  ");
+    EXPECT_EQ(r.data.HostServers[0], "TOOLERY TOOLS DISK  ");
     EXPECT_EQ(r.data.HostServers[18], "CONF19 HOST");
     EXPECT_EQ(r.data.HostServers[19], "");
 
@@ -172,7 +172,7 @@ TEST_F(ControlFileSearch, MissingControlFileChangesNothing) {
 
 TEST_F(ControlFileSearch, ProfileForaListPathWinsButTheControlFileIsStillRead) {
     WriteFile("TALVORN.CTL",
-              "FORASERVER=C:\\CTLFORA|x\nHOSTSERVER=PCTOOLS TOOLS\nHOSTTYPE=dialqrn\n");
+              "FORASERVER=C:\\CTLFORA|x\nHOSTSERVER=TOOLERY TOOLS\nHOSTTYPE=dialqrn\n");
     setenv("PATH", "C:\\NOWHERE", 1);
 
     ControlFileData data;
@@ -185,7 +185,7 @@ TEST_F(ControlFileSearch, ProfileForaListPathWinsButTheControlFileIsStillRead) {
     EXPECT_EQ(fromProfile.ForaServerPath, "C:\\PROFILEFORA");
     EXPECT_EQ(fromProfile.HostType, "DIALQRN");
     ASSERT_EQ(fromProfile.HostServerCount, 1);
-    EXPECT_EQ(fromProfile.HostServers[0], "PCTOOLS TOOLS");
+    EXPECT_EQ(fromProfile.HostServers[0], "TOOLERY TOOLS");
 }
 
 TEST_F(ControlFileSearch, NoPathAnywhereLeavesTheServerPathEmpty) {

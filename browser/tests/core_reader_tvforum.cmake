@@ -1,7 +1,7 @@
 # tvforum on the command line: output lines and exit codes for the reader's
 # commands, on a sample forum.
 if(TARGET tvforum)
-    set(TVFORUM_SAMPLE ${CMAKE_SOURCE_DIR}/samples/fora/PCTOOLS/PRINTING.FOR)
+    set(TVFORUM_SAMPLE ${CMAKE_SOURCE_DIR}/samples/fora/TOOLERY/PRINTING.FOR)
     set(TVFORUM_CHECK ${CMAKE_CURRENT_LIST_DIR}/core_reader_tvforum_check.script)
     set(TVFORUM_HOME ${CMAKE_BINARY_DIR}/testhome/browser_tvforum)
 

@@ -180,10 +180,10 @@ TEST_F(References, ARememberedLineZeroIsConsumedWithoutMoving) {
 
 #ifdef TALVORN_SAMPLE_FORA
 TEST_F(References, EveryReferenceOfASampleForumLeadsToItsAppend) {
-    std::string host = std::string(TALVORN_SAMPLE_FORA) + "/PCTOOLS/EDITORS.FOR";
+    std::string host = std::string(TALVORN_SAMPLE_FORA) + "/TOOLERY/EDITORS.FOR";
     std::ifstream in(host, std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), {});
-    auto window = LoadWhole(WriteFile("PCTOOLS\\EDITORS.FOR", text));
+    auto window = LoadWhole(WriteFile("TOOLERY\\EDITORS.FOR", text));
 
     int followed = 0;
     int column = -1;

@@ -81,8 +81,8 @@ protected:
 };
 
 TEST_F(RegisteredList, LinesAreGroupedUpdatedPartialFully) {
-    std::string full1 = MakeForum("PCTOOLS\\FULL1.FOR", 3000);
-    std::string full2 = MakeForum("PCTOOLS\\FULL2.FOR", 3000);
+    std::string full1 = MakeForum("TOOLERY\\FULL1.FOR", 3000);
+    std::string full2 = MakeForum("TOOLERY\\FULL2.FOR", 3000);
     std::string grown = MakeForum("HOSTNEWS\\GROWN.FOR", 5000);
     std::string partial = MakeForum("HOSTNEWS\\HALF.FOR", 2048);
     Register(full1, true, 100, StampOf(full1), 3000);
@@ -97,8 +97,8 @@ TEST_F(RegisteredList, LinesAreGroupedUpdatedPartialFully) {
         "---------- Partially Viewed",
         "> HALF           HOSTNEWS   26\\03\\04     2k    2k",
         "---------- Fully Viewed",
-        "  FULL2          PCTOOLS    26\\03\\04     2k    0k",
-        "  FULL1          PCTOOLS    26\\03\\04     2k    0k",
+        "  FULL2          TOOLERY    26\\03\\04     2k    0k",
+        "  FULL1          TOOLERY    26\\03\\04     2k    0k",
     };
     EXPECT_EQ(Texts(listing), expected);
     EXPECT_EQ(listing.changedCount, 2);
@@ -109,14 +109,14 @@ TEST_F(RegisteredList, LinesAreGroupedUpdatedPartialFully) {
 }
 
 TEST_F(RegisteredList, HeadersOnlyForGroupsThatHaveLines) {
-    std::string full = MakeForum("PCTOOLS\\FULL.FOR", 3000);
+    std::string full = MakeForum("TOOLERY\\FULL.FOR", 3000);
     Register(full, true, 100, StampOf(full), 3000);
     EXPECT_EQ(Texts(List()),
               (std::vector<std::string>{"---------- Fully Viewed",
-                                        "  FULL           PCTOOLS    26\\03\\04     2k    0k"}));
+                                        "  FULL           TOOLERY    26\\03\\04     2k    0k"}));
 
     FreeRegisteredList(Registered());
-    std::string half = MakeForum("PCTOOLS\\HALF.FOR", 3000);
+    std::string half = MakeForum("TOOLERY\\HALF.FOR", 3000);
     Register(half, false, 100, StampOf(half), 3000);
     RegisteredListing listing = List();
     EXPECT_EQ(listing.items.front().text, "---------- Partially Viewed");
@@ -255,7 +255,7 @@ TEST(PathReplacement, EveryOccurrenceOnceAndNeverTwice) {
 }
 
 TEST_F(RegisteredList, DiagnosticFileHasALinePerEntry) {
-    std::string full = MakeForum("PCTOOLS\\FULL.FOR", 3000);
+    std::string full = MakeForum("TOOLERY\\FULL.FOR", 3000);
     Register(full, true, 100, StampOf(full), 3000);
     Register("C:\\GONE\\LOST.FOR", true, 0, "460101000000", 10);
     ForaProfile().writeString("C:\\UNREGISTERED", "OtherKey", "x"); // read as an empty entry

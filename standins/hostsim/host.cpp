@@ -30,13 +30,13 @@ constexpr std::int16_t kMaxKeystrokes = 255;
 constexpr std::size_t kSessionEntrySize = 12;
 constexpr std::size_t kLongNameSize = 8;
 
-std::string Trim(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) {
-        return "";
-    }
-    const std::size_t last = text.find_last_not_of(' ');
-    return std::string(text.substr(first, last - first + 1));
+// A Quarnet menu takes a command after the word CMD.
+constexpr std::string_view kCmdPrefix = "CMD";
+
+bool HasCmdPrefix(std::string_view command) {
+    return Upper(command.substr(0, kCmdPrefix.size())) == kCmdPrefix &&
+           (command.size() == kCmdPrefix.size() ||
+            kWhiteSpace.find(command[kCmdPrefix.size()]) != std::string_view::npos);
 }
 
 std::string Join(const std::vector<std::string>& words, std::size_t from) {
@@ -207,11 +207,11 @@ struct Host::State {
         }
         std::string command = Trim(s.input);
         s.ClearInput();
+        if (s.spec.kind == HostKind::Quarnet && HasCmdPrefix(command)) {
+            command = Trim(command.substr(kCmdPrefix.size()));
+        }
         if (command.empty()) {
             return;
-        }
-        if (s.spec.kind == HostKind::Quarnet && Upper(command.substr(0, 4)) == "CMD ") {
-            command = Trim(command.substr(4));
         }
         s.output.clear();
         s.Print(command);
@@ -225,6 +225,9 @@ struct Host::State {
             spaced += c == '(' ? std::string(" ( ") : std::string(1, c);
         }
         const std::vector<std::string> words = Words(Upper(spaced));
+        if (words.empty()) {
+            return; // white space only: an empty command
+        }
         const std::string& verb = words[0];
         if (verb == "MAIN" && s.spec.kind != HostKind::Qz) {
             s.view = View::Main;

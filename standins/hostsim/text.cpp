@@ -14,12 +14,22 @@ std::string Upper(std::string_view text) {
     return out;
 }
 
+std::string Trim(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(kWhiteSpace);
+    if (first == std::string_view::npos) {
+        return "";
+    }
+    const std::size_t last = text.find_last_not_of(kWhiteSpace);
+    return std::string(text.substr(first, last - first + 1));
+}
+
 std::vector<std::string> Words(std::string_view text) {
     std::vector<std::string> words;
-    std::istringstream in{std::string(text)};
-    std::string word;
-    while (in >> word) {
-        words.push_back(word);
+    std::size_t start = text.find_first_not_of(kWhiteSpace);
+    while (start != std::string_view::npos) {
+        const std::size_t end = text.find_first_of(kWhiteSpace, start);
+        words.emplace_back(text.substr(start, end - start));
+        start = text.find_first_not_of(kWhiteSpace, end);
     }
     return words;
 }

@@ -10,7 +10,15 @@ namespace hostsim {
 // The text in upper case, byte by byte.
 std::string Upper(std::string_view text);
 
-// The blank-separated words of a command or parameter string.
+// What separates words and is trimmed from commands: blank, tab, line
+// feed, vertical tab, form feed and carriage return.
+inline constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
+
+// The text without the white space at either end; "" when it holds nothing
+// else.
+std::string Trim(std::string_view text);
+
+// The words of a command or parameter string, separated by white space.
 std::vector<std::string> Words(std::string_view text);
 
 // Lines of a text; CR LF, LF and CR all end a line, and a last line

@@ -1,5 +1,5 @@
 #include "relay/call_lock.h"
-#include "relay/hllinfo.h"
+#include "standins/tavterm/relay_request.h"
 #include "standins/tavterm/servers.h"
 
 namespace tavterm {
@@ -59,7 +59,7 @@ void RelayServer::Stop() {
 // whose request was withdrawn by a later caller, or that was served on an
 // earlier post, gets no answer (relayh32.cpp tells why this is sound).
 void RelayServer::Serve() {
-    relay::HllInfoView info{static_cast<unsigned char*>(block_.data())};
+    auto* block = static_cast<unsigned char*>(block_.data());
     relay::CallLock& lock = *static_cast<relay::CallLock*>(lockBlock_.data());
     std::vector<hostsim::ClientId> ended;
     for (;;) {
@@ -76,11 +76,7 @@ void RelayServer::Serve() {
             host_.ClientGone(gone);
         }
         ended.clear();
-        std::int16_t length = info.apilen();
-        std::int16_t rc = info.apiret();
-        host_.Call(client, info.apifunc(), info.buffer(), relay::kDataBytes, length, rc);
-        info.setApilen(length);
-        info.setApiret(rc);
+        AnswerRelayRequest(host_, client, block);
         relay::AnswerWritten(lock);
         answer_.Post();
     }

@@ -8,6 +8,15 @@
 #include <cstring>
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::puts("usage: winsys_demo [--dialog]\n"
+                  "The window-system layer's demo: a frame with a menu, controls and a settings\n"
+                  "dialog, to try the layer by hand or take screenshots of it.\n"
+                  "\n"
+                  "  --dialog  open the settings dialog at once\n"
+                  "  --help    print this text and end");
+        return 0;
+    }
     if (!winsys::initialise(&argc, argv)) {
         std::fprintf(stderr, "winsys_demo: no display\n");
         return 1;

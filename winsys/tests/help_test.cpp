@@ -10,6 +10,14 @@
 
 #include "platform/dosfs.h"
 
+#include <QApplication>
+#include <QScrollBar>
+#include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -43,6 +51,38 @@ How to read this help.
 @panel 20 First steps
 Steps.
 )";
+
+// Keys longer than their column would be in a fixed layout, and a meaning
+// longer than the viewer is wide; then indented lines that are no key list.
+const char* const kKeyListLibrary = R"(@panel 1998 Keys
+  Enter, N, n         next append
+  Page Up, Page Down  one page; one line of the page before stays visible across the step, so the eye keeps its place while the text moves
+@panel 30 Example
+  FORASERVER=C:\FORA|sample fora server
+  HOSTTYPE=QZ
+)";
+
+// The text browser of the help viewer, as the user sees it.
+QTextBrowser* viewerBody() {
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == QLatin1String("HelpViewer") && top->isVisible())
+            return top->findChild<QTextBrowser*>();
+    return nullptr;
+}
+
+QTextTable* firstTable(QTextDocument* document) {
+    for (QTextFrame* frame : document->rootFrame()->childFrames())
+        if (auto* table = qobject_cast<QTextTable*>(frame))
+            return table;
+    return nullptr;
+}
+
+QString cellText(QTextTable* table, int row, int column) {
+    const QTextTableCell cell = table->cellAt(row, column);
+    QTextCursor cursor = cell.firstCursorPosition();
+    cursor.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+    return cursor.selectedText();
+}
 
 constexpr int kTestWindowId = 400;
 constexpr int kKeysPanel = 1998;
@@ -364,4 +404,39 @@ TEST_F(HelpTest, FrameClientHearsTheFacilityAndHelpCommandsAreItsOwn) {
     EXPECT_EQ(heard.messages.back().first, helpmsg::Error);
     EXPECT_TRUE(recordedMessageBoxes().empty());
     destroyWindow(windows.frame);
+}
+
+TEST_F(HelpTest, KeyListIsATableWhoseMeaningsWrapAtTheViewersEdge) {
+    writeFile(directory_ / "KEYS.HLP", kKeyListLibrary);
+    ASSERT_NE(create("KEYS.HLP"), nullptr);
+    ASSERT_EQ(ShowHelpPanel(help_, 1998), HelpError::Ok);
+    QTextBrowser* body = viewerBody();
+    ASSERT_NE(body, nullptr);
+
+    QTextTable* table = firstTable(body->document());
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->rows(), 2);
+    EXPECT_EQ(cellText(table, 0, 0), "Enter, N, n");
+    EXPECT_EQ(cellText(table, 0, 2), "next append");
+    EXPECT_EQ(cellText(table, 1, 0), "Page Up, Page Down");
+    EXPECT_TRUE(cellText(table, 1, 2).startsWith("one page; one line"));
+    // Nothing is cut at the right edge: the page needs no sideways scrolling.
+    body->document()->adjustSize();
+    QApplication::processEvents();
+    EXPECT_EQ(body->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(QueryHelpViewer(help_).text,
+              "  Enter, N, n         next append\n"
+              "  Page Up, Page Down  one page; one line of the page before stays visible across "
+              "the step, so the eye keeps its place while the text moves");
+}
+
+TEST_F(HelpTest, IndentedLinesThatAreNoKeyListKeepTheirLines) {
+    writeFile(directory_ / "KEYS.HLP", kKeyListLibrary);
+    ASSERT_NE(create("KEYS.HLP"), nullptr);
+    ASSERT_EQ(ShowHelpPanel(help_, 30), HelpError::Ok);
+    QTextBrowser* body = viewerBody();
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(firstTable(body->document()), nullptr);
+    EXPECT_EQ(body->toPlainText().toStdString(),
+              "  FORASERVER=C:\\FORA|sample fora server\n  HOSTTYPE=QZ");
 }

@@ -120,12 +120,15 @@ private:
     std::deque<std::string> lines_;
 };
 
-// What reached this process's own window.
+// What reached this process's own window: the text up to the first NUL, and
+// every byte of the block.
 std::vector<std::string> ownReceived;
+std::vector<std::string> ownBlocks;
 
 MsgResult ownWindowProc(Window window, Msg msg, MsgParam mp1, MsgParam mp2) {
     if (msg == kOwnMessage) {
         ownReceived.push_back(toPointer<const char>(mp1));
+        ownBlocks.emplace_back(toPointer<const char>(mp1), MessageBlockSize(mp1));
         FreeMessageBlock(mp1);
         return 0;
     }
@@ -344,6 +347,22 @@ TEST_F(RegistryTest, OwnWindowsAreServedDirectly) {
     std::string read;
     ASSERT_EQ(QueryDesktopWindowText(DesktopIdOf(ownWindow), read), RegistryResult::Ok);
     EXPECT_EQ(read, "Registry test window");
+}
+
+TEST_F(RegistryTest, BlockSizeIsTheSizeSentWithNulsAndAllBelowTheHeaderOfADropList) {
+    // A block's end cannot be found from its bytes: it may hold NULs, and a
+    // drop list's header may be all NULs.
+    const std::vector<std::string> blocks{
+        std::string(), std::string(1, '\0'), std::string("\0\0\0\0\0\0\0\0\tA\0", 11),
+        std::string("\tALPHA", 6), std::string(kMaxMessageBlockBytes, 'b')};
+    ownBlocks.clear();
+    for (const std::string& block : blocks) {
+        ASSERT_EQ(PostDesktopMessage(DesktopIdOf(ownWindow), kOwnMessage, bytesOf(block), 0),
+                  RegistryResult::Ok);
+    }
+    EXPECT_TRUE(processMessagesUntil([&] { return ownBlocks.size() == blocks.size(); }, kWaitMs));
+    EXPECT_EQ(ownBlocks, blocks);
+    EXPECT_EQ(MessageBlockSize(0), 0u);
 }
 
 TEST_F(RegistryTest, UnknownProcessIsNoSuchWindow) {

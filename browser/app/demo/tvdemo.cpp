@@ -18,6 +18,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -53,7 +54,23 @@ bool SavePositionAt(const std::string& path, int append) {
 
 } // namespace
 
+constexpr const char kUsage[] =
+    "usage: tvdemo [FORUM APPEND]...\n"
+    "Prepares the browser's demonstration setup in the user's profile and drive\n"
+    "C: (as make run does in build/demo): the installation defaults, a window\n"
+    "placement, the profile file C:\\TALVORN.INI, the append directory\n"
+    "C:\\APPENDS with POSTED, and for each FORUM (a DOS path) a reading position\n"
+    "at its APPEND (counted from 1) unless it was read before.  Keys already in\n"
+    "the user profile are kept.  The drives, the user profile and the data\n"
+    "directory come from TALVORN_DRIVES, XDG_CONFIG_HOME and XDG_DATA_HOME.\n"
+    "\n"
+    "  --help  print this text and end\n";
+
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     WriteWhenMissing("DEFDATA", "# TALVORN.EXE C:\\APPENDS C:\\FORA");
     WriteWhenMissing("INITDATA", "# 0 2 0 1 0 9 15 8 0 60 60 820 600 7 2 0 9 0");
     WriteWhenMissing("ForaIniPath", kProfileFile);

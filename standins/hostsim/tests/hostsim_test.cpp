@@ -241,8 +241,8 @@ TEST_F(HostTest, ListUpdatesWritesOneStateLinePerForumInNameOrder) {
 }
 
 TEST_F(HostTest, ForaInConferenceDirectoriesAreListedOnceByName) {
-    WriteText(root / "fora" / "PCTOOLS" / "BIGTALK.FOR", "");
-    WriteText(root / "fora" / "PCTOOLS" / "MYNOTES.PRO", ""); // the name is taken already
+    WriteText(root / "fora" / "TOOLERY" / "BIGTALK.FOR", "");
+    WriteText(root / "fora" / "TOOLERY" / "MYNOTES.PRO", ""); // the name is taken already
     Host host(Config());
     Client c{host};
     c.Connect('A');
@@ -348,6 +348,32 @@ TEST_F(HostTest, QuarnetMenuTakesCommandsWithTheCmdPrefix) {
     EXPECT_LE(link, 21);
     c.Keys("@3");
     EXPECT_EQ(c.Search("MAIN"), 1);
+}
+
+TEST_F(HostTest, CommandOfWhiteSpaceOnlyIsAnEmptyCommandOnEveryHostType) {
+    struct Case {
+        HostKind kind;
+        std::string keys;
+    };
+    const std::vector<Case> cases{
+        {HostKind::Qz, "\n@E"},          {HostKind::Qz, "\t@E"},
+        {HostKind::Qz, "\v@E"},          {HostKind::Qz, " \f\r \n@E"},
+        {HostKind::Dial, "\n@E"},        {HostKind::Quarnet, "\t@E"},
+        {HostKind::Quarnet, "CMD \n@E"}, {HostKind::Quarnet, "CMD \t\v @E"},
+        {HostKind::Quarnet, "cmd@E"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.keys));
+        Host host(Config({{'A', 'H', "HOSTA", c.kind}}));
+        Client client{host};
+        ASSERT_EQ(client.Connect('A'), 0);
+        EXPECT_EQ(client.Keys(c.keys), 0);
+        EXPECT_EQ(client.Search("Unknown command"), 0);
+        // The host goes on taking commands.
+        EXPECT_EQ(client.Keys(c.kind == HostKind::Quarnet ? "@CCMD NONSENSE@E" : "@CNONSENSE@E"),
+                  0);
+        EXPECT_NE(client.Search("Unknown command: NONSENSE"), 0);
+    }
 }
 
 } // namespace

@@ -35,5 +35,31 @@ TEST(SplitLinesTest, EveryLineEndEndsALineAndOnlyPcTextDropsTheEndOfFileMark) {
     }
 }
 
+TEST(WordsTest, EveryWhiteSpaceCharacterSeparatesWordsAndIsTrimmed) {
+    struct Case {
+        std::string text;
+        std::string trimmed;
+        Lines words;
+    };
+    const std::vector<Case> cases{
+        {"", "", {}},
+        {" ", "", {}},
+        {"\t", "", {}},
+        {"\n", "", {}},
+        {"\v", "", {}},
+        {" \t\n\v\f\r ", "", {}},
+        {"QK", "QK", {"QK"}},
+        {"\tQK SET\vMSG\r\nON\f", "QK SET\vMSG\r\nON", {"QK", "SET", "MSG", "ON"}},
+        {"  CMD  QZ  ", "CMD  QZ", {"CMD", "QZ"}},
+        // Other control characters are part of a word.
+        {"\x01A\x1a", "\x01A\x1a", {"\x01A\x1a"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text));
+        EXPECT_EQ(Trim(c.text), c.trimmed);
+        EXPECT_EQ(Words(c.text), c.words);
+    }
+}
+
 } // namespace
 } // namespace hostsim
