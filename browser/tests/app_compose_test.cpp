@@ -150,18 +150,24 @@ TEST_F(Compose, ModifyComposesTheCopiedAppendWithModifyWords) {
 
 class Drag : public Compose {
 protected:
-    void StartEditor(const std::string& output) {
+    void StartEditor(const std::string& output, std::vector<std::string> extra = {}) {
         std::string dos;
         ASSERT_EQ(platform::DosPathFromHost(platform::ProgramDirectory() + "/standin_editor", dos),
                   platform::kOk);
-        const std::vector<std::string> arguments = {"--output", output, "--at", "450",
-                                                    "100",      "300",  "300"};
+        std::vector<std::string> arguments = {"--output", output, "--at", "450",
+                                              "100",      "300",  "300"};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        // The class the window registers with follows "--class".
+        std::string windowClass = "Editor";
+        for (std::size_t i = 0; i + 1 < extra.size(); ++i)
+            if (extra[i] == "--class")
+                windowClass = extra[i + 1];
         ASSERT_EQ(platform::StartProgram({}, dos, arguments, &editor_), platform::kOk);
         // Its window shows on the desktop.
         const bool shown = processMessagesUntil(
-            [] {
+            [&windowClass] {
                 for (const DesktopWindow& w : ListDesktopWindows())
-                    if (w.windowClass == "Editor" && w.visible)
+                    if (w.windowClass == windowClass && w.visible)
                         return true;
                 return false;
             },
@@ -196,6 +202,54 @@ TEST_F(Drag, DropOnTheStandInEditorDeliversTheReference) {
     EXPECT_EQ(Read(output), "1501 9\n'tv_append " + kTarget + "\x01" + "Append at " + DateOf(1) +
                                 " GMT from USER1 at NODE\x01it''s done");
     EXPECT_TRUE(BoxTexts().empty());
+}
+
+TEST_F(Drag, DropOnAMailWindowSendsTheQuotedCommand) {
+    if (!DesktopRegistryConnected())
+        GTEST_SKIP() << "no session bus";
+    WriteControlFile("HOSTSERVER=PCTOOLS QZVM1 CONF1 PCT\r\n");
+    StartOnForum("mail");
+    setWindowPos(Main().hwndFrame, 0, 0, 400, 300);
+    processPendingMessages();
+    const fs::path output = c() / "mailed.txt";
+    StartEditor(output.string(), {"--class", "POSTIL"});
+    DragTo(Point{600, 250});
+    int exitCode = -1;
+    EXPECT_EQ(editor_.wait(30000, exitCode), platform::kOk);
+    EXPECT_EQ(Read(output), "150A 9\n'tv_append " + kTarget + "\x01" + "Append at " + DateOf(1) +
+                                " GMT from USER1 at NODE\x01mail'");
+}
+
+TEST_F(Drag, GenericDropHandsOverTheForumPath) {
+    if (!DesktopRegistryConnected())
+        GTEST_SKIP() << "no session bus";
+    WriteControlFile("HOSTSERVER=PCTOOLS QZVM1 CONF1 PCT\r\n");
+    StartOnForum();
+    setWindowPos(Main().hwndFrame, 0, 0, 400, 300);
+    processPendingMessages();
+    const fs::path output = c() / "generic.txt";
+    StartEditor(output.string(), {"--class", "FILER", "--drop"});
+    DragTo(Point{600, 250});
+    int exitCode = -1;
+    EXPECT_EQ(editor_.wait(30000, exitCode), platform::kOk);
+    EXPECT_EQ(Read(output), std::string("301 0\n") + "C:\\" + kForum);
+}
+
+TEST_F(Compose, LastWindowWaitsForAnEditorThatStays) {
+    WriteControlFile("HOSTSERVER=PCTOOLS QZVM1 CONF1 PCT\r\n");
+    StartOnForum();
+    Command(CMD_CREATE_APPEND);
+    ASSERT_EQ(editor::OpenEditorCount(), 1);
+    queueMessageBoxAnswer(mbid::No); // "No Append Created": stay
+    Command(CMD_CLOSE);
+    EXPECT_FALSE(Process().quitPosted);
+    EXPECT_EQ(editor::OpenEditorCount(), 1);
+    EXPECT_EQ(AppendFiles().size(), 1u);
+    queueMessageBoxAnswer(mbid::Yes);
+    Command(CMD_CLOSE);
+    EXPECT_TRUE(Process().quitPosted);
+    EXPECT_EQ(editor::OpenEditorCount(), 0);
+    EXPECT_TRUE(AppendFiles().empty());
 }
 
 TEST_F(Drag, DropOnNothingSaysTheWindowDoesNotSupportIt) {

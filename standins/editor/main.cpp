@@ -2,9 +2,11 @@
 // the drag protocol: its client window has the class "Editor", answers the
 // query 0x1508 with 32, and writes the text of the first 0x1501 or 0x150A
 // message it gets to a file ("<message in hex> <second parameter>", a line
-// end, then the text's bytes), then ends.
+// end, then the text's bytes), then ends.  With --drop it takes generic
+// drops instead: it answers 0x0300 with 1 and writes the forum path of the
+// first 0x0301 block (the text from byte 8 on) the same way.
 //
-//   standin_editor --output HOSTFILE [--at X Y CX CY] [--class NAME]
+//   standin_editor --output HOSTFILE [--at X Y CX CY] [--class NAME] [--drop]
 
 #include "winsys/frame.h"
 #include "winsys/registry.h"
@@ -23,11 +25,14 @@ constexpr Msg kEditorQuery = 0x1508;
 constexpr Msg kEditorDirect = 0x1501;
 constexpr Msg kEditorCommand = 0x150A;
 constexpr MsgResult kEditorReady = 32;
+constexpr Msg kDropQuery = 0x0300;
+constexpr Msg kDrop = 0x0301;
+constexpr std::size_t kDropHeaderBytes = 8;
 
 std::string outputPath;
+bool takesDrops = false;
 
-void WriteReceived(Msg message, MsgParam block, MsgParam mp2) {
-    const char* text = toPointer<const char>(block);
+void WriteReceived(Msg message, const char* text, MsgParam mp2) {
     std::FILE* out = std::fopen(outputPath.c_str(), "wb");
     if (out == nullptr)
         return;
@@ -40,10 +45,18 @@ void WriteReceived(Msg message, MsgParam block, MsgParam mp2) {
 MsgResult EditorProc(Window window, Msg message, MsgParam mp1, MsgParam mp2) {
     switch (message) {
     case kEditorQuery:
-        return kEditorReady;
+        return takesDrops ? 0 : kEditorReady;
+    case kDropQuery:
+        return takesDrops ? 1 : 0;
     case kEditorDirect:
     case kEditorCommand:
-        WriteReceived(message, mp1, mp2);
+        WriteReceived(message, toPointer<const char>(mp1), mp2);
+        FreeMessageBlock(mp1);
+        postQuit(0);
+        return 0;
+    case kDrop:
+        // mp2 is the dragging window, which means nothing in this process.
+        WriteReceived(message, toPointer<const char>(mp1) + kDropHeaderBytes, 0);
         FreeMessageBlock(mp1);
         postQuit(0);
         return 0;
@@ -66,6 +79,8 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         if (arg == "--output" && i + 1 < argc) {
             outputPath = argv[++i];
+        } else if (arg == "--drop") {
+            takesDrops = true;
         } else if (arg == "--class" && i + 1 < argc) {
             className = argv[++i];
         } else if (arg == "--at" && i + 4 < argc) {
@@ -74,8 +89,9 @@ int main(int argc, char** argv) {
             cx = std::atoi(argv[++i]);
             cy = std::atoi(argv[++i]);
         } else {
-            std::fprintf(stderr,
-                         "usage: standin_editor --output FILE [--at X Y CX CY] [--class NAME]\n");
+            std::fprintf(
+                stderr,
+                "usage: standin_editor --output FILE [--at X Y CX CY] [--class NAME] [--drop]\n");
             return 2;
         }
     }
