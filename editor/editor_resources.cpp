@@ -81,6 +81,7 @@ const ResourceModule& EditorResources() {
         m.name = "EDITOR";
         m.menus = {EditorMenu()};
         m.accelerators = {EditorAccelerators()};
+        m.pictures = {{kEditorResource, "talvorn-res/edit312.png"}};
         return m;
     }();
     return module;
