@@ -17,7 +17,6 @@ using namespace winsys;
 
 namespace {
 
-constexpr int kNoMemory = 99;
 // A saved file is written beside its target under this suffix first and
 // then put in its place, so no moment leaves the file cut short.
 constexpr const char* kSaveSuffix = ".$$$";
@@ -44,7 +43,7 @@ int LoadFile(Window edit, const std::string& path) {
     std::unique_ptr<char[]> buffer = allocateBuffer(kLoadBufferBytes);
     if (!buffer) {
         messageBox(kDesktopWindow, "Unable to allocate memory", "", mb::Ok | mb::Warning);
-        return kNoMemory;
+        return kNoBuffer;
     }
     platform::File file;
     platform::OpenMode mode;
@@ -80,7 +79,7 @@ int SaveFile(Window owner, Window edit, const std::string& path) {
         alarm(Alarm::Error);
         messageBox(owner, "Could not allocate memory for text buffer.\n\nFile was not saved.",
                    "Memory Error", mb::Ok | mb::Warning);
-        return kNoMemory;
+        return kNoBuffer;
     }
     const std::string temporary = path + kSaveSuffix;
     platform::File file;

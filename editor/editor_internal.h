@@ -20,6 +20,8 @@ inline constexpr int kUnmarkPosition = 65535;
 inline constexpr std::size_t kPathSize = 256;
 inline constexpr std::size_t kTitleSize = 256;
 inline constexpr const char* kEditorClass = "MLE";
+// LoadFile and SaveFile: no buffer could be had (and the user was told).
+inline constexpr int kNoBuffer = 99;
 
 // One editor window, allocated when its client is created and freed when it
 // is destroyed.
@@ -38,13 +40,13 @@ struct EditorWindow {
 const winsys::ResourceModule& EditorResources();
 
 // Inserts the file's text at the edit control's cursor, read in pieces of
-// kLoadPieceBytes.  0, the open or read error, or 99 when no buffer could be
-// had ("Unable to allocate memory" is shown then).
+// kLoadPieceBytes.  0, the open or read error, or kNoBuffer ("Unable to
+// allocate memory" is shown then).
 int LoadFile(winsys::Window edit, const std::string& path);
 
 // Writes the edit control's text to path in pieces of kSavePieceBytes, then
 // puts the cursor at the start with nothing selected.  0 or the last open or
-// write error; 99 when no buffer could be had (reported here).
+// write error; kNoBuffer when no buffer could be had (reported here).
 int SaveFile(winsys::Window owner, winsys::Window edit, const std::string& path);
 
 } // namespace editor

@@ -132,7 +132,7 @@ bool SaveReported(EditorWindow& e) {
     const int rc = SaveFile(e.frame, e.edit, e.filePath);
     if (rc == 0)
         return true;
-    if (rc != 99) {
+    if (rc != kNoBuffer) { // that failure was reported already
         alarm(Alarm::Error);
         ShowBox(e.frame, "Could not write output file...", "Error Saving File");
     }
@@ -179,9 +179,8 @@ void SaveCommand(EditorWindow& e, int command) {
     if (!SaveReported(e))
         return;
     if (command == CMD_EDIT_SEND) {
-        const Window owner = e.owner;
+        send(e.owner, msg::Command, kOwnerSendCommand, makeParam(source::Other, 0));
         CloseEditor(e);
-        send(owner, msg::Command, kOwnerSendCommand, makeParam(source::Other, 0));
         return;
     }
     if (command == CMD_EDIT_FILE)
