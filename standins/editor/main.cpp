@@ -70,7 +70,21 @@ MsgResult EditorProc(Window window, Msg message, MsgParam mp1, MsgParam mp2) {
 
 } // namespace
 
+constexpr const char* kUsage =
+    "usage: standin_editor --output FILE [--at X Y CX CY] [--class NAME] [--drop]\n";
+
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::printf("%s", kUsage);
+            std::printf("A stand-in for an editor window of another program: its client of class\n"
+                        "NAME (default Editor) takes an append reference dragged from Talvorn\n"
+                        "and writes the message and its text to FILE, then ends.  With --drop\n"
+                        "it takes generic drops (0x0300, 0x0301) and writes the forum path.\n"
+                        "The window is placed at X Y (lower left) with size CX CY.\n");
+            return 0;
+        }
+    }
     if (!initialise(&argc, argv))
         return 1;
     int x = 450, y = 100, cx = 300, cy = 300;
@@ -89,9 +103,7 @@ int main(int argc, char** argv) {
             cx = std::atoi(argv[++i]);
             cy = std::atoi(argv[++i]);
         } else {
-            std::fprintf(
-                stderr,
-                "usage: standin_editor --output FILE [--at X Y CX CY] [--class NAME] [--drop]\n");
+            std::fprintf(stderr, "%s", kUsage);
             return 2;
         }
     }
