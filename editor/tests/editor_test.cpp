@@ -3,6 +3,7 @@
 #include "editor/editor.h"
 
 #include "platform/dosfs.h"
+#include "winsys/clipboard.h"
 #include "winsys/controls.h"
 #include "winsys/frame.h"
 #include "winsys/message.h"
@@ -354,6 +355,30 @@ TEST_F(Editor, MenuFollowsTheSelection) {
     EXPECT_FALSE(isMenuItemEnabled(menu, editor::CMD_EDIT_CUT));
     testdrive::typeText(edit(frame), "y");
     EXPECT_TRUE(isMenuItemEnabled(menu, editor::CMD_EDIT_UNDO));
+}
+
+TEST_F(Editor, ClipboardCommandsByTheirKeys) {
+    writeHost("A.1", crlfLines({"one", "two"}));
+    const Window frame = open("A.1", false);
+    const Window e = edit(frame);
+    command(frame, editor::CMD_EDIT_MARK_ALL);
+    testdrive::pressKey(e, 0, vkey::Insert, keyflag::Ctrl); // Copy
+    processPendingMessages();
+    EXPECT_EQ(clipboardText().value_or(""), "one\ntwo\n");
+    testdrive::pressKey(e, 0, vkey::Delete, keyflag::Shift); // Cut
+    processPendingMessages();
+    EXPECT_EQ(send(e, msg::MleQueryTextLength), 0);
+    testdrive::pressKey(e, 0, vkey::Insert, keyflag::Shift); // Paste
+    testdrive::pressKey(e, 0, vkey::Insert, keyflag::Shift);
+    processPendingMessages();
+    EXPECT_EQ(windowText(e), "one\ntwo\none\ntwo\n");
+    command(frame, editor::CMD_EDIT_UNDO);
+    EXPECT_EQ(windowText(e), "one\ntwo\n");
+    send(e, msg::MleSetSelection, 0, 4);
+    testdrive::pressKey(e, 'd', 0, keyflag::Alt); // Clear
+    processPendingMessages();
+    EXPECT_EQ(windowText(e), "two\n");
+    EXPECT_TRUE(isMenuItemEnabled(frameMenu(frame), editor::CMD_EDIT_PASTE));
 }
 
 TEST_F(Editor, TextBeyondTheCapacityIsReported) {
