@@ -163,8 +163,8 @@ TEST_F(StartUp, MenuHoldsEveryCommandAndTheLaterOnesAreDisabled) {
         {264, "~Find...\tF", true},
         {265, "Find next\tCtrl+F", true},
         {273, "Scroll to found text\tSpace", true},
-        {266, "Set colors", false},
-        {261, "Set fonts", false},
+        {266, "Set colors", true},
+        {261, "Set fonts", true},
         {269, "Line numbers\tCtrl+N", true},
         {296, "Beep on messages", true},
         {299, "Scrolling across appends", true}, // in one-append view only
@@ -188,14 +188,14 @@ TEST_F(StartUp, MenuHoldsEveryCommandAndTheLaterOnesAreDisabled) {
         {317, "Clear all bookmarks...", true},
         {298, "Refresh current forum\tF6", true},
         {275, "View one append at a time\tCtrl+O", true},
-        {288, "List registered fora...\tF11", false},
+        {288, "List registered fora...\tF11", true},
         {311, "Download fora or files from host...\tCtrl-D", true},
         {312, "Send appends to host...\tCtrl-S", true},
         {314, "Create append for current forum...\tCtrl-A", true},
         {315, "Modify current append...\tCtrl-M", true},
         {301, "~Help for help...", true},
         {300, "~Extended help...", true},
-        {268, "~Product information", false},
+        {268, "~Product information", true},
     };
     for (const Case& c : cases) {
         EXPECT_TRUE(menuItemExists(menu, c.id)) << c.id;
