@@ -3,8 +3,10 @@
 #include "editor/editor.h"
 
 #include "platform/dosfs.h"
+#include "stddlgs/stddlgs.h"
 #include "winsys/clipboard.h"
 #include "winsys/controls.h"
+#include "winsys/dialog.h"
 #include "winsys/frame.h"
 #include "winsys/message.h"
 #include "winsys/msgbox.h"
@@ -400,12 +402,39 @@ TEST_F(Editor, TextAtTheCapacityIsTaken) {
     EXPECT_TRUE(isMenuItemEnabled(frameMenu(frame), editor::CMD_EDIT_SAVE));
 }
 
-TEST_F(Editor, GetFileReportsAFileDialogThatCannotBeShown) {
+TEST_F(Editor, GetFileInsertsTheChosenFileAtTheCursor) {
+    writeHost("A.1", kNewAppend);
+    writeHost("QUOTE.TXT", crlfLines({"> quoted one", "> quoted two"}));
+    const Window frame = open("A.1", true);
+    bool shown = false;
+    testdrive::scriptDialog(FDLG_TEMPLATE, [&shown](Window dialog) {
+        shown = true;
+        EXPECT_EQ(desktopTitle(dialog), "Get File");
+        EXPECT_EQ(itemText(dialog, kIdOk), "Get");
+        setItemText(dialog, DID_FILENAME_ED, "C:\\APPENDS\\QUOTE.TXT");
+        testdrive::clickButton(item(dialog, kIdOk));
+    });
+    command(frame, editor::CMD_EDIT_GET_FILE);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(send(edit(frame), msg::MleQueryChanged), 1);
+    // Inserted at the cursor, then two lines up from its end.
+    EXPECT_EQ(send(edit(frame), msg::MleQueryCursorLine), 4);
+    key(frame, kF2);
+    EXPECT_EQ(readHost("A.1"),
+              crlfLines({"Subject: Printing", "Ref: Append at 12:34:56 on 92/09/15 GMT",
+                         "Append: H1 H2 H3 X FORUM ", "", "> quoted one", "> quoted two", "",
+                         "Ida Mertens"}));
+    EXPECT_EQ(desktopTitle(frame), "Edit append C:\\APPENDS\\A.1");
+}
+
+TEST_F(Editor, GetFileCancelledInsertsNothing) {
     writeHost("A.1", kNewAppend);
     const Window frame = open("A.1", true);
+    testdrive::scriptDialog(FDLG_TEMPLATE,
+                            [](Window dialog) { testdrive::clickButton(item(dialog, kIdCancel)); });
     command(frame, editor::CMD_EDIT_GET_FILE);
-    EXPECT_EQ(lastBoxText(), "Error RC= 12 from open file dialog.");
     EXPECT_EQ(send(edit(frame), msg::MleQueryChanged), 0);
+    EXPECT_TRUE(recordedMessageBoxes().empty());
 }
 
 } // namespace
