@@ -27,7 +27,7 @@ namespace {
 
 using namespace winsys;
 
-constexpr const char* kForum = "FORA\\PCTOOLS\\EDITORS.FOR";
+constexpr const char* kForum = "FORA\\TOOLERY\\EDITORS.FOR";
 const std::string kTarget = "QZVM1 CONF1 PCT EDITORS FORUM";
 
 class Compose : public BrowserTest {
@@ -74,7 +74,7 @@ protected:
 };
 
 TEST_F(Compose, CreateAppendOpensTheBuiltInEditorOnANewAppend) {
-    WriteControlFile("HOSTSERVER=PCTOOLS QZVM1 CONF1 PCT\r\n");
+    WriteControlFile("HOSTSERVER=TOOLERY QZVM1 CONF1 PCT\r\n");
     StartOnForum();
     EXPECT_EQ(CreateAppend(Main(), false), 0);
     const auto files = AppendFiles();
@@ -91,7 +91,7 @@ TEST_F(Compose, CreateAppendOpensTheBuiltInEditorOnANewAppend) {
 }
 
 TEST_F(Compose, TwoAppendsAtOnceAreBothKept) {
-    WriteControlFile("HOSTSERVER=PCTOOLS QZVM1 CONF1 PCT\r\n");
+    WriteControlFile("HOSTSERVER=TOOLERY QZVM1 CONF1 PCT\r\n");
     StartOnForum();
     Command(CMD_CREATE_APPEND);
     Command(CMD_CREATE_APPEND);
@@ -103,14 +103,14 @@ TEST_F(Compose, NoHostServerEntryGivesTheMessageAndNoFile) {
     WriteControlFile("HOSTSERVER=OTHER A B C\r\n");
     StartOnForum();
     EXPECT_EQ(CreateAppend(Main(), false), 53);
-    EXPECT_TRUE(BoxShown("Unable to create append for PCTOOLS EDITORS FORUM; Probable cause: "
+    EXPECT_TRUE(BoxShown("Unable to create append for TOOLERY EDITORS FORUM; Probable cause: "
                          "HOSTSERVER= statement in TALVORN.CTL is missing for this forum's "
                          "subdirectory.  Fix, then restart TALVORN."));
     EXPECT_TRUE(AppendFiles().empty());
 }
 
 TEST_F(Compose, AnEditorThatCannotStartGivesItsCodeAndNoFile) {
-    WriteControlFile("HOSTSERVER=PCTOOLS QZVM1 CONF1 PCT\r\n");
+    WriteControlFile("HOSTSERVER=TOOLERY QZVM1 CONF1 PCT\r\n");
     SetDefData("# C:\\NOEDIT\\E.EXE C:\\APPENDS C:\\FORA");
     StartOnForum();
     const int rc = CreateAppend(Main(), false);
@@ -124,7 +124,7 @@ TEST_F(Compose, AnEditorThatCannotStartGivesItsCodeAndNoFile) {
 }
 
 TEST_F(Compose, ModifyOutsideOneAppendViewStopsAtTheCopy) {
-    WriteControlFile("HOSTSERVER=PCTOOLS QZVM1 CONF1 PCT\r\n");
+    WriteControlFile("HOSTSERVER=TOOLERY QZVM1 CONF1 PCT\r\n");
     StartOnForum();
     OneAppendView(false);
     Command(CMD_MODIFY_APPEND);
@@ -133,7 +133,7 @@ TEST_F(Compose, ModifyOutsideOneAppendViewStopsAtTheCopy) {
 }
 
 TEST_F(Compose, ModifyComposesTheCopiedAppendWithModifyWords) {
-    WriteControlFile("HOSTSERVER=PCTOOLS QZVM1 CONF1 PCT\r\n");
+    WriteControlFile("HOSTSERVER=TOOLERY QZVM1 CONF1 PCT\r\n");
     StartOnForum();
     OneAppendView(true);
     Command(CMD_MODIFY_APPEND);
@@ -190,7 +190,7 @@ protected:
 TEST_F(Drag, DropOnTheStandInEditorDeliversTheReference) {
     if (!DesktopRegistryConnected())
         GTEST_SKIP() << "no session bus";
-    WriteControlFile("HOSTSERVER=PCTOOLS QZVM1 CONF1 PCT\r\n");
+    WriteControlFile("HOSTSERVER=TOOLERY QZVM1 CONF1 PCT\r\n");
     StartOnForum("it's done");
     setWindowPos(Main().hwndFrame, 0, 0, 400, 300);
     processPendingMessages();
@@ -207,7 +207,7 @@ TEST_F(Drag, DropOnTheStandInEditorDeliversTheReference) {
 TEST_F(Drag, DropOnAMailWindowSendsTheQuotedCommand) {
     if (!DesktopRegistryConnected())
         GTEST_SKIP() << "no session bus";
-    WriteControlFile("HOSTSERVER=PCTOOLS QZVM1 CONF1 PCT\r\n");
+    WriteControlFile("HOSTSERVER=TOOLERY QZVM1 CONF1 PCT\r\n");
     StartOnForum("mail");
     setWindowPos(Main().hwndFrame, 0, 0, 400, 300);
     processPendingMessages();
@@ -223,7 +223,7 @@ TEST_F(Drag, DropOnAMailWindowSendsTheQuotedCommand) {
 TEST_F(Drag, GenericDropHandsOverTheForumPath) {
     if (!DesktopRegistryConnected())
         GTEST_SKIP() << "no session bus";
-    WriteControlFile("HOSTSERVER=PCTOOLS QZVM1 CONF1 PCT\r\n");
+    WriteControlFile("HOSTSERVER=TOOLERY QZVM1 CONF1 PCT\r\n");
     StartOnForum();
     setWindowPos(Main().hwndFrame, 0, 0, 400, 300);
     processPendingMessages();
@@ -236,7 +236,7 @@ TEST_F(Drag, GenericDropHandsOverTheForumPath) {
 }
 
 TEST_F(Compose, LastWindowWaitsForAnEditorThatStays) {
-    WriteControlFile("HOSTSERVER=PCTOOLS QZVM1 CONF1 PCT\r\n");
+    WriteControlFile("HOSTSERVER=TOOLERY QZVM1 CONF1 PCT\r\n");
     StartOnForum();
     Command(CMD_CREATE_APPEND);
     ASSERT_EQ(editor::OpenEditorCount(), 1);
@@ -253,7 +253,7 @@ TEST_F(Compose, LastWindowWaitsForAnEditorThatStays) {
 }
 
 TEST_F(Drag, DropOnNothingSaysTheWindowDoesNotSupportIt) {
-    WriteControlFile("HOSTSERVER=PCTOOLS QZVM1 CONF1 PCT\r\n");
+    WriteControlFile("HOSTSERVER=TOOLERY QZVM1 CONF1 PCT\r\n");
     StartOnForum();
     setWindowPos(Main().hwndFrame, 0, 0, 400, 300);
     processPendingMessages();
@@ -262,7 +262,7 @@ TEST_F(Drag, DropOnNothingSaysTheWindowDoesNotSupportIt) {
 }
 
 TEST_F(Drag, DropOnABrowseWindowDoesNothing) {
-    WriteControlFile("HOSTSERVER=PCTOOLS QZVM1 CONF1 PCT\r\n");
+    WriteControlFile("HOSTSERVER=TOOLERY QZVM1 CONF1 PCT\r\n");
     StartOnForum();
     setWindowPos(Main().hwndFrame, 0, 0, 400, 300);
     processPendingMessages();

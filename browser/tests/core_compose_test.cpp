@@ -42,19 +42,19 @@ struct TargetCase {
 
 TEST(AppendTarget, FromTheHostServerEntries) {
     const std::vector<TargetCase> cases = {
-        {"C:\\FORA\\PCTOOLS\\EDITORS.FOR",
-         {"PCTOOLS QZVM1 CONF1 PCT"},
+        {"C:\\FORA\\TOOLERY\\EDITORS.FOR",
+         {"TOOLERY QZVM1 CONF1 PCT"},
          "QZVM1 CONF1 PCT EDITORS FORUM",
          true},
         {"c:\\fora\\pctools\\editors.for",
-         {"PCTOOLS QZVM1 CONF1 PCT"},
+         {"TOOLERY QZVM1 CONF1 PCT"},
          "QZVM1 CONF1 PCT EDITORS FORUM",
          true},
         // No entry: three words, refused.
-        {"C:\\FORA\\PCTOOLS\\EDITORS.FOR", {"OTHER A B C"}, "PCTOOLS EDITORS FORUM", false},
+        {"C:\\FORA\\TOOLERY\\EDITORS.FOR", {"OTHER A B C"}, "TOOLERY EDITORS FORUM", false},
         // A later entry for the same sub-directory wins.
-        {"C:\\FORA\\PCTOOLS\\EDITORS.FOR",
-         {"PCTOOLS A1 B1 C1", "OTHER X Y Z", "PCTOOLS A2 B2 C2"},
+        {"C:\\FORA\\TOOLERY\\EDITORS.FOR",
+         {"TOOLERY A1 B1 C1", "OTHER X Y Z", "TOOLERY A2 B2 C2"},
          "A2 B2 C2 EDITORS FORUM",
          true},
         // Extensions.
