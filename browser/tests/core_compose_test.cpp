@@ -46,7 +46,7 @@ TEST(AppendTarget, FromTheHostServerEntries) {
          {"TOOLERY QZVM1 CONF1 PCT"},
          "QZVM1 CONF1 PCT EDITORS FORUM",
          true},
-        {"c:\\fora\\pctools\\editors.for",
+        {"c:\\fora\\toolery\\editors.for",
          {"TOOLERY QZVM1 CONF1 PCT"},
          "QZVM1 CONF1 PCT EDITORS FORUM",
          true},
