@@ -527,6 +527,31 @@ std::size_t Host::Call(ClientId client, std::uint16_t function, unsigned char* d
     }
 }
 
+bool Host::SetInputField(ClientId client, std::string_view text) {
+    std::lock_guard<std::mutex> guard(state_->lock);
+    Session* s = state_->ConnectedTo(client);
+    if (s == nullptr) {
+        return false;
+    }
+    s->ClearInput();
+    for (char c : text.substr(0, kInputLength)) {
+        s->Type(c);
+    }
+    s->Draw(state_->faults);
+    return true;
+}
+
+bool Host::PrintLine(ClientId client, std::string_view line) {
+    std::lock_guard<std::mutex> guard(state_->lock);
+    Session* s = state_->ConnectedTo(client);
+    if (s == nullptr) {
+        return false;
+    }
+    s->Print(line);
+    s->Draw(state_->faults);
+    return true;
+}
+
 void Host::ClientGone(ClientId client) {
     std::lock_guard<std::mutex> guard(state_->lock);
     if (Session* s = state_->ConnectedTo(client)) {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace hostsim {
@@ -82,6 +83,13 @@ public:
     // Returns how many bytes of `data` (from its start) the call wrote.
     std::size_t Call(ClientId client, std::uint16_t function, unsigned char* data,
                      std::size_t capacity, std::int16_t& length, std::int16_t& rc);
+
+    // A terminal's input field as it was typed there: the session `client`
+    // is connected to takes it, the cursor after it (false: no session).
+    bool SetInputField(ClientId client, std::string_view text);
+    // A line of output on the session `client` is connected to (a host
+    // program's message).
+    bool PrintLine(ClientId client, std::string_view line);
 
     // A client went away: its connection is dropped.
     void ClientGone(ClientId client);
