@@ -31,9 +31,12 @@ constexpr std::string_view kMessageFileName = "FT:MSG ";
 
 constexpr std::string_view kComplete = "TRANS03 File transfer complete";
 constexpr std::string_view kNotFound = "TRANS34 Host file not found; transfer canceled";
-constexpr std::string_view kNotWritten = "TRANS17 Host file could not be written; transfer canceled";
-constexpr std::string_view kBadCommand = "TRANS15 Required parameter missing or wrong; transfer canceled";
-constexpr std::string_view kTerminalFailed = "TRANS28 The terminal did not answer; transfer canceled";
+constexpr std::string_view kNotWritten =
+    "TRANS17 Host file could not be written; transfer canceled";
+constexpr std::string_view kBadCommand =
+    "TRANS15 Required parameter missing or wrong; transfer canceled";
+constexpr std::string_view kTerminalFailed =
+    "TRANS28 The terminal did not answer; transfer canceled";
 
 void Put16(std::string& out, std::size_t value) {
     out += static_cast<char>((value >> 8) & 0xFF);
@@ -89,9 +92,8 @@ std::string HostContent(const IndFileCommand& command, const std::string& bytes)
     std::string content;
     for (std::string line : SplitLines(bytes, EndOfFileMark::Drop)) {
         do {
-            const std::size_t take = command.lrecl > 0
-                                         ? std::min<std::size_t>(line.size(), command.lrecl)
-                                         : line.size();
+            const std::size_t take =
+                command.lrecl > 0 ? std::min<std::size_t>(line.size(), command.lrecl) : line.size();
             content += line.substr(0, take) + "\n";
             line.erase(0, take);
         } while (!line.empty());
@@ -140,8 +142,8 @@ bool ParseIndFile(std::string_view command, IndFileCommand& out) {
             out.append = true;
         } else if (option == "LRECL" && hasValue) {
             const std::string& n = options[++i];
-            if (n.empty() || n.size() > 5 || n.find_first_not_of("0123456789") != std::string::npos ||
-                std::stoi(n) == 0) {
+            if (n.empty() || n.size() > 5 ||
+                n.find_first_not_of("0123456789") != std::string::npos || std::stoi(n) == 0) {
                 return false;
             }
             out.lrecl = std::stoi(n);
@@ -202,13 +204,16 @@ std::string DftTransfer::Reply(std::string_view reply) {
             return Field(kGetRequest, "\x01\x04\x00\x80");
         }
         state_ = State::Inserting;
-        return sent_ < data_.size() ? NextInsert() : (state_ = State::ClosingData, Field(kCloseRequest, ""));
+        return sent_ < data_.size() ? NextInsert()
+                                    : (state_ = State::ClosingData, Field(kCloseRequest, ""));
     case State::Getting:
         if (type == kGetReply && reply.size() >= kGetReplyData) {
-            const std::size_t length = (static_cast<unsigned char>(reply[kGetReplyDataHeader + 3]) << 8 |
-                                        static_cast<unsigned char>(reply[kGetReplyDataHeader + 4]));
+            const std::size_t length =
+                (static_cast<unsigned char>(reply[kGetReplyDataHeader + 3]) << 8 |
+                 static_cast<unsigned char>(reply[kGetReplyDataHeader + 4]));
             const std::size_t bytes = length >= kDataLengthExtra ? length - kDataLengthExtra : 0;
-            data_.append(reply.substr(kGetReplyData, std::min(bytes, reply.size() - kGetReplyData)));
+            data_.append(
+                reply.substr(kGetReplyData, std::min(bytes, reply.size() - kGetReplyData)));
             return Field(kGetRequest, "\x01\x04\x00\x80");
         }
         // End of the terminal's file (or its error): closed either way.
@@ -232,7 +237,8 @@ std::string DftTransfer::Reply(std::string_view reply) {
         if (!message_.empty()) {
             return Finish(message_);
         }
-        if (command_.put && !disk_.Write(command_.file, HostContent(command_, data_), command_.append)) {
+        if (command_.put &&
+            !disk_.Write(command_.file, HostContent(command_, data_), command_.append)) {
             return Finish(std::string(kNotWritten));
         }
         return Finish(std::string(kComplete));

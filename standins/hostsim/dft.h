@@ -62,8 +62,8 @@ private:
     const HostDisk& disk_;
     IndFileCommand command_;
     State state_ = State::Done;
-    std::string data_;      // PUT: what came so far; GET: what goes
-    std::size_t sent_ = 0;  // GET: bytes of data_ inserted so far
+    std::string data_;     // PUT: what came so far; GET: what goes
+    std::size_t sent_ = 0; // GET: bytes of data_ inserted so far
     std::uint32_t record_ = 0;
     std::string message_;
 };

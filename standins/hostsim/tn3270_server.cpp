@@ -272,7 +272,8 @@ private:
         // The cursor stands after the text in the input field.
         const std::string input = shown_.substr(kInputStart, kInputLength);
         const std::size_t last = input.find_last_not_of(' ');
-        AddAddress(record, kInputStart + (last == std::string::npos ? 0 : static_cast<int>(last) + 1));
+        AddAddress(record,
+                   kInputStart + (last == std::string::npos ? 0 : static_cast<int>(last) + 1));
         record += static_cast<char>(kInsertCursor);
         SendRecord(record);
     }
@@ -299,7 +300,8 @@ private:
             const int address = DecodeAddress(static_cast<unsigned char>(record[i + 1]),
                                               static_cast<unsigned char>(record[i + 2]));
             std::size_t end = i + 3;
-            while (end < record.size() && static_cast<unsigned char>(record[end]) != kSetBufferAddress) {
+            while (end < record.size() &&
+                   static_cast<unsigned char>(record[end]) != kSetBufferAddress) {
                 ++end;
             }
             if (address == kInputStart) {

@@ -8,17 +8,25 @@
 //           [--busy-keys N] [--busy-rc 4|5] [--session-in-use N]
 //           [--connect-rc 0|4] [--never-complete] [--status-text TEXT]
 //           [--user ID] [--node NAME] [--screenshot FILE.png]
+//           [--backend L:sim | --backend L:tn3270:HOST:PORT]...
 
+#include "standins/tavterm/s3270_session.h"
 #include "standins/tavterm/screen_window.h"
 #include "standins/tavterm/servers.h"
 #include "standins/tavterm/wire.h"
 
+#include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <pthread.h>
+#include <map>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -37,7 +45,8 @@ constexpr const char* kUsage =
     "               [--tool-ms N] [--transfer-ms N]\n"
     "               [--busy-keys N] [--busy-rc 4|5] [--session-in-use N]\n"
     "               [--connect-rc 0|4] [--never-complete] [--status-text T]\n"
-    "               [--user ID] [--node NAME] [--screenshot FILE.png]\n";
+    "               [--user ID] [--node NAME] [--screenshot FILE.png]\n"
+    "               [--backend L:sim|L:tn3270:HOST:PORT]...\n";
 
 constexpr const char* kHelp =
     "The terminal program standing in for the real one: simulated host sessions\n"
@@ -58,6 +67,10 @@ constexpr const char* kHelp =
     "  --user ID           the user logged on in every session (default TVUSER)\n"
     "  --node NAME         the host's node name (default QZHOST)\n"
     "  --screenshot FILE   write the window's picture to FILE.png when it ends\n"
+    "  --backend L:sim     session L is the host simulator's (the default)\n"
+    "  --backend L:tn3270:HOST:PORT\n"
+    "                      session L is a real host's, reached over TN3270 through\n"
+    "                      s3270 (which must be installed); L is one of the sessions\n"
     "\n"
     "Faults, for tests:\n"
     "  --busy-keys N       the next N Send Key calls are refused ...\n"
@@ -91,6 +104,25 @@ bool Number(const char* text, int& value) {
     return true;
 }
 
+// "L:sim" or "L:tn3270:HOST:PORT".
+bool ParseBackend(const std::string& text, char& letter, std::string& address) {
+    if (text.size() < 3 || text[1] != ':' || !std::isalpha(static_cast<unsigned char>(text[0]))) {
+        return false;
+    }
+    letter = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    const std::string kind = text.substr(2);
+    constexpr std::string_view kTn3270 = "tn3270:";
+    if (kind == "sim") {
+        address.clear();
+        return true;
+    }
+    if (kind.rfind(kTn3270, 0) != 0) {
+        return false;
+    }
+    address = kind.substr(kTn3270.size());
+    return tavterm::ValidHostAddress(address);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -99,6 +131,7 @@ int main(int argc, char** argv) {
     hostsim::HostConfig config;
     hostsim::Faults faults;
     int number = 0;
+    std::map<char, std::string> backends; // session letter -> HOST:PORT
     config.diskDirectory = DataHome() + "/talvorn/host/disk";
     config.foraDirectory = DataHome() + "/talvorn/host/fora";
     for (int i = 1; i < argc; ++i) {
@@ -114,6 +147,13 @@ int main(int argc, char** argv) {
                 return Usage();
             }
             config.sessions.push_back(spec);
+        } else if (arg == "--backend" && hasValue) {
+            char letter = 0;
+            std::string address;
+            if (!ParseBackend(argv[++i], letter, address)) {
+                return Usage();
+            }
+            backends[letter] = address;
         } else if (arg == "--disk" && hasValue) {
             config.diskDirectory = argv[++i];
         } else if (arg == "--fora" && hasValue) {
@@ -164,6 +204,16 @@ int main(int argc, char** argv) {
 
     hostsim::Host host(config);
     host.SetFaults(faults);
+    const std::vector<char> letters = host.SessionLetters();
+    for (const auto& [letter, address] : backends) {
+        if (std::find(letters.begin(), letters.end(), letter) == letters.end()) {
+            std::fprintf(stderr, "tavterm: --backend names session %c, which is not one\n", letter);
+            return 2;
+        }
+        if (!address.empty()) {
+            host.SetRemote(letter, std::make_shared<tavterm::S3270Session>(address));
+        }
+    }
     tavterm::RelayServer relayServer(host);
     const platform::Rc rc = relayServer.Start();
     if (rc != platform::kOk) {
