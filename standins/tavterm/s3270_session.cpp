@@ -423,6 +423,15 @@ std::size_t S3270Session::Call(std::uint16_t function, unsigned char* data, std:
 // The transfer's closing message stands on the host's screen when the host
 // shows it there: TRANS03 is a complete transfer, any other TRANSnn one the
 // host ended.
+bool S3270Session::HostEndedTransfer() {
+    const std::string screen = ReadScreen();
+    const std::size_t message = screen.rfind("TRANS");
+    return message != std::string::npos && message + 7 <= screen.size() &&
+           std::isdigit(static_cast<unsigned char>(screen[message + 5])) &&
+           std::isdigit(static_cast<unsigned char>(screen[message + 6])) &&
+           screen.compare(message, 7, "TRANS03") != 0;
+}
+
 std::int16_t S3270Session::Transfer(std::uint16_t function, const std::string& parameter) {
     hostsim::TransferRequest request;
     if (!hostsim::ParseTransfer(parameter, request)) {
@@ -462,20 +471,9 @@ std::int16_t S3270Session::Transfer(std::uint16_t function, const std::string& p
         if (!ok) {
             return hostsim::kTransferParameterError;
         }
-        const std::int16_t rc = ReceiveInto(action, localPath, request.crlf, request.append);
-        if (rc != hostsim::kTransferComplete) {
-            return rc;
-        }
+        return ReceiveInto(action, localPath, request.crlf, request.append);
     }
-    const std::string screen = ReadScreen();
-    const std::size_t message = screen.rfind("TRANS");
-    if (message != std::string::npos && message + 7 <= screen.size() &&
-        std::isdigit(static_cast<unsigned char>(screen[message + 5])) &&
-        std::isdigit(static_cast<unsigned char>(screen[message + 6])) &&
-        screen.compare(message, 7, "TRANS03") != 0) {
-        return hostsim::kTransferFileError;
-    }
-    return hostsim::kTransferComplete;
+    return HostEndedTransfer() ? hostsim::kTransferFileError : hostsim::kTransferComplete;
 }
 
 // Receives into a private scratch file next to `target` (mode 0600), then
@@ -500,6 +498,9 @@ std::int16_t S3270Session::ReceiveInto(const std::string& action, const std::str
     ::unlink(scratch.c_str());
     if (!answer.ok || !read) {
         return answer.answered && !Connected(answer) ? kNotConnected : hostsim::kTransferFileError;
+    }
+    if (HostEndedTransfer()) {
+        return hostsim::kTransferFileError; // the PC file is left as it was
     }
     std::string out;
     if (crlf) {

@@ -54,6 +54,7 @@ private:
     std::string ReadScreen();
     std::int16_t SendKeys(const std::string& keys);
     std::int16_t Transfer(std::uint16_t function, const std::string& parameter);
+    bool HostEndedTransfer();
     std::int16_t ReceiveInto(const std::string& action, const std::string& target, bool crlf,
                              bool append);
 
