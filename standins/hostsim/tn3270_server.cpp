@@ -412,6 +412,11 @@ private:
 
 } // namespace
 
+void ServeTn3270Connection(int fd, Host& host, char letter, ClientId client,
+                           const std::atomic<bool>& stopping) {
+    Connection(fd, host, letter, client).Run(stopping);
+}
+
 bool Tn3270Server::Start(int port, std::string& error) {
     listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int on = 1;
@@ -466,7 +471,7 @@ void Tn3270Server::Accept() {
         std::lock_guard<std::mutex> guard(lock_);
         const ClientId client = next++;
         connections_.emplace_back([this, fd, client] {
-            Connection(fd, host_, letter_, client).Run(stopping_);
+            ServeTn3270Connection(fd, host_, letter_, client, stopping_);
             ::close(fd);
         });
     }

@@ -18,6 +18,12 @@
 
 namespace hostsim {
 
+// Serves one accepted telnet connection `fd` as a terminal on session
+// `letter` until the terminal goes, the connection fails or `stopping` is
+// set.  The caller closes `fd`.
+void ServeTn3270Connection(int fd, Host& host, char letter, ClientId client,
+                           const std::atomic<bool>& stopping);
+
 class Tn3270Server {
 public:
     Tn3270Server(Host& host, char letter) : host_(host), letter_(letter) {}
