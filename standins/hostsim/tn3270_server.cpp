@@ -52,7 +52,9 @@ constexpr unsigned char kAidStructuredField = 0x88;
 constexpr int kInputAttribute = kInputStart - 1;
 constexpr int kProtectedAttribute = kInputStart + kInputLength;
 
-constexpr int kPollMs = 50;
+// How often a connection looks for a changed screen (a tool that finished).
+constexpr int kPollMs = 10;
+constexpr int kAcceptPollMs = 200;
 constexpr std::size_t kMaxRecord = 65536;
 constexpr int kListenBacklog = 8;
 constexpr ClientId kFirstClient = 0x20000000;
@@ -461,7 +463,7 @@ void Tn3270Server::Accept() {
     ClientId next = kFirstClient;
     while (!stopping_) {
         pollfd p{listenFd_, POLLIN, 0};
-        if (::poll(&p, 1, kPollMs * 4) <= 0) {
+        if (::poll(&p, 1, kAcceptPollMs) <= 0) {
             continue;
         }
         const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
