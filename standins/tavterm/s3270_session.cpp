@@ -280,13 +280,18 @@ std::string S3270Session::ReadScreen() {
         }
     }
     screen.resize(hostsim::kScreenSize, ' ');
+    std::lock_guard<std::mutex> shown(shownLock_);
+    shown_ = screen;
     return screen;
 }
 
+// A call in progress (a transfer may take minutes) is not waited for: the
+// screen read last is shown meanwhile.
 std::string S3270Session::Screen() {
-    std::lock_guard<std::mutex> guard(lock_);
-    if (pid_ <= 0) {
-        return std::string(hostsim::kScreenSize, ' ');
+    std::unique_lock<std::mutex> guard(lock_, std::try_to_lock);
+    if (!guard.owns_lock() || pid_ <= 0) {
+        std::lock_guard<std::mutex> shown(shownLock_);
+        return shown_;
     }
     return ReadScreen();
 }

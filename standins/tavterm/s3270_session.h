@@ -65,6 +65,8 @@ private:
     int toEmulator_ = -1;
     int fromEmulator_ = -1;
     std::string pending_; // read from the emulator, not yet a whole line
+    std::mutex shownLock_;
+    std::string shown_ = std::string(hostsim::kScreenSize, ' '); // the screen read last
 };
 
 } // namespace tavterm
