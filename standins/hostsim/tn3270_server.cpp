@@ -8,9 +8,12 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sstream>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -412,6 +415,44 @@ private:
     std::string shown_;
 };
 
+std::string ProcAddress(const sockaddr_in& address) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%08X:%04X", static_cast<unsigned>(address.sin_addr.s_addr),
+                  static_cast<unsigned>(ntohs(address.sin_port)));
+    return text;
+}
+
+// Whether the program at the other end of the loopback connection `fd`
+// runs as this user: the kernel's table of TCP sockets names the owner of
+// the socket whose local address is our peer's.
+bool PeerIsThisUser(int fd) {
+    sockaddr_in peer{};
+    sockaddr_in self{};
+    socklen_t size = sizeof peer;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) != 0) {
+        return false;
+    }
+    size = sizeof self;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&self), &size) != 0) {
+        return false;
+    }
+    const std::string local = ProcAddress(peer);
+    const std::string remote = ProcAddress(self);
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, localField, remoteField, state, queues, timer, retransmits, uid;
+        if (fields >> slot >> localField >> remoteField >> state >> queues >> timer >>
+            retransmits >> uid) {
+            if (localField == local && remoteField == remote) {
+                return uid == std::to_string(::getuid());
+            }
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 void ServeTn3270Connection(int fd, Host& host, char letter, ClientId client,
@@ -468,6 +509,11 @@ void Tn3270Server::Accept() {
         }
         const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) {
+            continue;
+        }
+        // The host disk is the user's: only the user's programs reach it.
+        if (!PeerIsThisUser(fd)) {
+            ::close(fd);
             continue;
         }
         std::lock_guard<std::mutex> guard(lock_);
