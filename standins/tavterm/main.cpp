@@ -9,7 +9,7 @@
 //           [--connect-rc 0|4] [--never-complete] [--status-text TEXT]
 //           [--refuse-enter-on TEXT] [--accept-delay-ms N]
 //           [--user ID] [--node NAME] [--screenshot FILE.png]
-//           [--backend L:sim | --backend L:tn3270:HOST:PORT]...
+//           [--backend L:sim | L:tn3270:HOST:PORT | L:tn3270s:HOST:PORT]...
 
 #include "standins/tavterm/s3270_session.h"
 #include "standins/tavterm/screen_window.h"
@@ -22,9 +22,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <pthread.h>
 #include <map>
 #include <memory>
+#include <pthread.h>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,7 +48,7 @@ constexpr const char* kUsage =
     "               [--connect-rc 0|4] [--never-complete] [--status-text T]\n"
     "               [--refuse-enter-on T] [--accept-delay-ms N]\n"
     "               [--user ID] [--node NAME] [--screenshot FILE.png]\n"
-    "               [--backend L:sim|L:tn3270:HOST:PORT]...\n";
+    "               [--backend L:sim|L:tn3270[s]:HOST:PORT]...\n";
 
 constexpr const char* kHelp =
     "The terminal program standing in for the real one: simulated host sessions\n"
@@ -73,6 +73,8 @@ constexpr const char* kHelp =
     "  --backend L:tn3270:HOST:PORT\n"
     "                      session L is a real host's, reached over TN3270 through\n"
     "                      s3270 (which must be installed); L is one of the sessions\n"
+    "  --backend L:tn3270s:HOST:PORT\n"
+    "                      the same over TLS (the host's certificate is checked)\n"
     "\n"
     "Faults, for tests:\n"
     "  --busy-keys N       the next N Send Key calls are refused ...\n"
@@ -108,7 +110,8 @@ bool Number(const char* text, int& value) {
     return true;
 }
 
-// "L:sim" or "L:tn3270:HOST:PORT".
+// "L:sim", "L:tn3270:HOST:PORT" or "L:tn3270s:HOST:PORT" (TLS); the
+// address is given to s3270 as it takes it ("L:" before it for TLS).
 bool ParseBackend(const std::string& text, char& letter, std::string& address) {
     if (text.size() < 3 || text[1] != ':' || !std::isalpha(static_cast<unsigned char>(text[0]))) {
         return false;
@@ -116,15 +119,22 @@ bool ParseBackend(const std::string& text, char& letter, std::string& address) {
     letter = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
     const std::string kind = text.substr(2);
     constexpr std::string_view kTn3270 = "tn3270:";
+    constexpr std::string_view kTn3270Tls = "tn3270s:";
     if (kind == "sim") {
         address.clear();
         return true;
     }
-    if (kind.rfind(kTn3270, 0) != 0) {
-        return false;
+    if (kind.rfind(kTn3270, 0) == 0) {
+        address = kind.substr(kTn3270.size());
+        return tavterm::ValidHostAddress(address);
     }
-    address = kind.substr(kTn3270.size());
-    return tavterm::ValidHostAddress(address);
+    if (kind.rfind(kTn3270Tls, 0) == 0) {
+        address = kind.substr(kTn3270Tls.size());
+        const bool valid = tavterm::ValidHostAddress(address);
+        address = "L:" + address;
+        return valid;
+    }
+    return false;
 }
 
 } // namespace

@@ -136,11 +136,11 @@ protected:
         return out.rfind(prefix, 0) == 0 ? std::stoi(out.substr(prefix.size())) : 0;
     }
 
-    // tavterm with session A on 127.0.0.1:`port`.
-    void StartTerminal(int port) {
+    // tavterm with session A on 127.0.0.1:`port` (`kind` tn3270 or tn3270s).
+    void StartTerminal(int port, const std::string& kind = "tn3270") {
         terminal = std::make_unique<Program>(
             std::vector<std::string>{"tavterm", "--headless", "--backend",
-                                     "A:tn3270:127.0.0.1:" + std::to_string(port)},
+                                     "A:" + kind + ":127.0.0.1:" + std::to_string(port)},
             root / "terminal.out");
         ASSERT_TRUE(terminal->WaitForOutput("tavterm ready"));
     }
@@ -262,6 +262,9 @@ TEST_F(Tn3270ProcessTest, RefusedConnectionGivesResultsAndNeverHangs) {
     const int port = StartHost();
     host->End();
     StartTerminal(port);
+    EXPECT_EQ(Call(1, "A"), 9);
+    terminal->End();
+    StartTerminal(port, "tn3270s");
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(Call(1, "A"), 9);
     EXPECT_EQ(Call(3, "HELLO@E"), 1);
