@@ -12,7 +12,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -138,9 +137,8 @@ bool S3270Session::StartEmulator() {
     }
     const pid_t pid = ::fork();
     if (pid == 0) {
-        // The emulator ends with the terminal program: its input closes then,
-        // and it is sent SIGTERM should the terminal be killed.
-        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        // The emulator ends with the terminal program: its input closes
+        // then, however the terminal ends.
         ::dup2(in[0], STDIN_FILENO);
         ::dup2(out[1], STDOUT_FILENO);
         const int null = ::open("/dev/null", O_WRONLY);

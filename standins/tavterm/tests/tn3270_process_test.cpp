@@ -79,11 +79,12 @@ public:
         return true;
     }
     std::string Output() const { return ReadText(output_); }
-    void End() {
+    pid_t pid() const { return pid_; }
+    void End(int signal = SIGTERM) {
         if (pid_ <= 0) {
             return;
         }
-        kill(pid_, SIGTERM);
+        kill(pid_, signal);
         const auto deadline = std::chrono::steady_clock::now() + kHangLimit;
         int status = 0;
         while (waitpid(pid_, &status, WNOHANG) == 0) {
@@ -284,6 +285,34 @@ TEST_F(Tn3270ProcessTest, HostThatGoesAwayMidSessionGivesResults) {
     std::int16_t length = 6;
     EXPECT_EQ(Call(6, "Ready;", length), 1);
     EXPECT_EQ(Call(90, "C:\\X.TXT A:X TXT A (ASCII CRLF"), 1);
+}
+
+// The children of `pid` (all its threads').
+std::vector<pid_t> Children(pid_t pid) {
+    std::vector<pid_t> children;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+        std::istringstream list(ReadText(task.path() / "children"));
+        pid_t child = 0;
+        while (list >> child) {
+            children.push_back(child);
+        }
+    }
+    return children;
+}
+
+TEST_F(Tn3270ProcessTest, KilledTerminalLeavesNoEmulatorBehind) {
+    StartTerminal(StartHost());
+    ASSERT_EQ(Call(1, "A"), 0);
+    const std::vector<pid_t> emulators = Children(terminal->pid());
+    ASSERT_EQ(emulators.size(), 1u);
+    terminal->End(SIGKILL);
+    const auto deadline = std::chrono::steady_clock::now() + kHangLimit;
+    while (fs::exists("/proc/" + std::to_string(emulators[0])) &&
+           ReadText("/proc/" + std::to_string(emulators[0]) + "/stat").find(") Z") ==
+               std::string::npos) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "s3270 still runs";
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 TEST_F(Tn3270ProcessTest, TransferTheHostFailsIsReportedAndLeavesThePcFile) {
