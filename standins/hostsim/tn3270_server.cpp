@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sstream>
 #include <sys/socket.h>
@@ -516,6 +517,10 @@ void Tn3270Server::Accept() {
             ::close(fd);
             continue;
         }
+        // A screen goes out at once, not held back until the terminal's
+        // delayed acknowledgement of the one before.
+        const int on = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         std::lock_guard<std::mutex> guard(lock_);
         const ClientId client = next++;
         connections_.emplace_back([this, fd, client] {
