@@ -3,6 +3,7 @@
 // dialog's storage space, the font lists of its devices and the resources.
 
 #include "stddlgs/fontdlg.h"
+#include "stddlgs/fontdlg_size.h"
 
 #include "winsys/font_devices.h"
 #include "winsys/resources.h"
@@ -107,10 +108,6 @@ void PaintSample(winsys::Window dialog, winsys::Window sample);
 winsys::MsgResult DefaultFontFilter(winsys::Window dialog, winsys::MsgParam mp2);
 // The face name of the current choice (at most 31 bytes).
 std::string CurrentFaceName(const FONTDLGINST& inst, const FONTDIALOGREC& record);
-// "10.5" -> 10.5 in 16.16; false for text that is no size.
-bool ParseSize(const char* text, std::int32_t& size);
-// 16.16 -> "10", "10.5", "10.25".
-std::string SizeText(std::int32_t size);
 
 winsys::DialogTemplate FontDialogTemplate();
 std::vector<winsys::StringResource> FontDialogStrings();

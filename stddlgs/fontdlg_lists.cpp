@@ -25,8 +25,6 @@ using namespace winsys;
 
 constexpr std::int32_t kFixedOne = 65536;
 constexpr int kTenthsPerPoint = 10;
-constexpr int kMaxFractionDigits = 4;
-constexpr int kMaxWholeDigits = 4;
 constexpr std::uint32_t kTypeItalic = 1;
 constexpr std::uint32_t kTypeOblique = 4;
 constexpr std::uint32_t kTypeRounded = 16;
@@ -633,48 +631,6 @@ MsgResult sizeEntryProc(Window window, Msg message, MsgParam mp1, MsgParam mp2) 
 } // namespace
 
 // --- Exported to the dialog
-
-bool ParseSize(const char* text, std::int32_t& size) {
-    std::int64_t whole = 0;
-    int wholeDigits = 0;
-    std::size_t i = 0;
-    for (; text[i] >= '0' && text[i] <= '9'; ++i) {
-        if (++wholeDigits > kMaxWholeDigits)
-            return false;
-        whole = whole * 10 + (text[i] - '0');
-    }
-    std::int64_t fraction = 0;
-    std::int64_t scale = 1;
-    if (text[i] == '.') {
-        for (++i; text[i] >= '0' && text[i] <= '9'; ++i) {
-            if (scale < 10000) {
-                fraction = fraction * 10 + (text[i] - '0');
-                scale *= 10;
-            }
-        }
-    }
-    if (text[i] != '\0' || (wholeDigits == 0 && scale == 1))
-        return false;
-    size = static_cast<std::int32_t>(whole * kFixedOne + fraction * kFixedOne / scale);
-    return true;
-}
-
-std::string SizeText(std::int32_t size) {
-    const std::int32_t whole = size / kFixedOne;
-    std::int64_t fraction = size % kFixedOne;
-    std::string text = std::to_string(whole);
-    if (fraction == 0)
-        return text;
-    std::string digits;
-    for (int i = 0; i < kMaxFractionDigits; ++i) {
-        fraction *= 10;
-        digits += static_cast<char>('0' + fraction / kFixedOne);
-        fraction %= kFixedOne;
-    }
-    while (!digits.empty() && digits.back() == '0')
-        digits.pop_back();
-    return digits.empty() ? text : text + "." + digits;
-}
 
 std::string CurrentFaceName(const FONTDLGINST& inst, const FONTDIALOGREC& record) {
     const std::string synth = nameOf(inst.szSynthStyle);
