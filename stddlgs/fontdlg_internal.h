@@ -75,6 +75,11 @@ inline constexpr int kPrinter = 1;
 
 // fsState bits.
 inline constexpr std::uint16_t kFontStateFilling = 0x01;
+inline constexpr std::uint16_t kFontStateChangePending = 0x02;
+inline constexpr std::uint16_t kFontStateFurtherPending = 0x04;
+inline constexpr std::uint16_t kFontStateActOnNext = 0x08;
+// Notification the drop-down subclasses send when their list closes.
+inline constexpr int kFontNotifyListClosed = 8;
 
 // --- The dialog (fontdlg.cpp)
 

@@ -45,15 +45,16 @@ constexpr std::size_t kItemBuffer = 128;
 
 WindowProc staticClassProc = nullptr;
 WindowProc entryClassProc = nullptr;
+WindowProc comboClassProc = nullptr;
 
 // Sets the filling bit for as long as it lives, so notifications the
 // dialog's own changes cause are not taken for the user's.
 class Filling {
 public:
-    explicit Filling(FONTDLGINST& inst) : inst_(inst), before_(inst.fsState) {
+    explicit Filling(FONTDLGINST& inst) : inst_(inst), before_(inst.fsState & kFontStateFilling) {
         inst_.fsState |= kFontStateFilling;
     }
-    ~Filling() { inst_.fsState = before_; }
+    ~Filling() { inst_.fsState = (inst_.fsState & ~kFontStateFilling) | before_; }
     Filling(const Filling&) = delete;
     Filling& operator=(const Filling&) = delete;
 
@@ -577,7 +578,62 @@ void devicesClicked(Window dialog) {
     FillFamilies(dialog);
 }
 
+// --- Drop-down lists
+
+void actOnList(Window dialog, FONTDLGINST& inst, FONTDIALOGREC& record, int id) {
+    if (id == DID_NAME)
+        chooseFamily(dialog, inst, record);
+    else if (id == DID_STYLE)
+        chooseStyle(dialog, inst, record);
+    else
+        takeListedSize(dialog, inst);
+}
+
+// A selection change in a drop-down list: acted on at once while the list
+// is closed (or when its closing asked for it), else kept for the close.
+void dropDownSelected(Window dialog, FONTDLGINST& inst, FONTDIALOGREC& record, int id) {
+    const bool showing = sendItem(dialog, id, msg::ComboIsListShowing) != 0;
+    if (showing && (inst.fsState & kFontStateActOnNext) == 0) {
+        if (inst.fsState & kFontStateChangePending)
+            inst.fsState |= kFontStateFurtherPending;
+        else
+            inst.fsState |= kFontStateChangePending;
+        return;
+    }
+    inst.fsState &= ~kFontStateActOnNext;
+    actOnList(dialog, inst, record, id);
+}
+
+void dropDownClosed(Window dialog, FONTDLGINST& inst, int id) {
+    if (inst.fsState & kFontStateFurtherPending) {
+        inst.fsState |= kFontStateActOnNext;
+        post(dialog, msg::Control, makeParam(id, notify::ComboListSelect),
+             static_cast<MsgParam>(item(dialog, id)));
+    }
+    inst.fsState &= ~(kFontStateChangePending | kFontStateFurtherPending);
+}
+
+void dropDownNotice(Window dialog, FONTDLGINST& inst, FONTDIALOGREC& record, int id, int code) {
+    if (code == notify::ComboListSelect) {
+        dropDownSelected(dialog, inst, record, id);
+    } else if (code == notify::ComboEnter && sendItem(dialog, id, msg::ComboIsListShowing) != 0) {
+        // The toolkit also tells of a choice once its list has closed and
+        // the change was acted on; only an open list has one pending.
+        inst.fsState |= kFontStateFurtherPending;
+        sendItem(dialog, id, msg::ComboShowList, 0);
+    } else if (code == kFontNotifyListClosed) {
+        dropDownClosed(dialog, inst, id);
+    }
+}
+
 // --- Subclasses
+
+MsgResult dropDownProc(Window window, Msg message, MsgParam mp1, MsgParam mp2) {
+    if (message == msg::ComboShowList && mp1 == 0)
+        send(parentOf(window), msg::Control, makeParam(windowId(window), kFontNotifyListClosed),
+             static_cast<MsgParam>(window));
+    return callProc(comboClassProc, window, message, mp1, mp2);
+}
 
 MsgResult sampleProc(Window window, Msg message, MsgParam mp1, MsgParam mp2) {
     if (message == msg::Paint) {
@@ -676,6 +732,11 @@ void SubclassFontControls(Window dialog) {
     const WindowProc previousStatic = subclassWindow(item(dialog, DID_SAMPLE), sampleProc);
     if (staticClassProc == nullptr)
         staticClassProc = previousStatic;
+    for (const int id : {DID_NAME, DID_STYLE, DID_SIZE}) {
+        const WindowProc previous = subclassWindow(item(dialog, id), dropDownProc);
+        if (comboClassProc == nullptr)
+            comboClassProc = previous;
+    }
     const Window entry = childWithId(item(dialog, DID_SIZE), kComboEntryId);
     if (entry != kNoWindow) {
         const WindowProc previousEntry = subclassWindow(entry, sizeEntryProc);
@@ -731,18 +792,14 @@ MsgResult FontControlNotification(Window dialog, MsgParam mp1, MsgParam mp2) {
     const int code = highWord(mp1);
     switch (id) {
     case DID_NAME:
-        if (code == notify::ComboListSelect)
-            chooseFamily(dialog, *inst, *record);
-        break;
     case DID_STYLE:
-        if (code == notify::ComboListSelect)
-            chooseStyle(dialog, *inst, *record);
+        dropDownNotice(dialog, *inst, *record, id, code);
         break;
     case DID_SIZE:
-        if (code == notify::ComboListSelect)
-            takeListedSize(dialog, *inst);
-        else if (code == notify::ComboEntryChange)
+        if (code == notify::ComboEntryChange)
             takeTypedSize(dialog);
+        else
+            dropDownNotice(dialog, *inst, *record, id, code);
         break;
     case DID_DISPLAY_FILTER:
     case DID_PRINTER_FILTER:

@@ -524,6 +524,24 @@ TEST_F(FontDialogTest, ResetPutsTheStartingChoiceBack) {
     EXPECT_EQ(r.lResult, 1);
 }
 
+TEST_F(FontDialogTest, AChangeWhileTheFamilyListIsOpenActsWhenItCloses) {
+    FONTDIALOGREC r = record("Helv");
+    std::string whileOpen;
+    std::string afterClose;
+    run(r, [&](Window dialog) {
+        sendItem(dialog, DID_NAME, msg::ComboShowList, 1);
+        choose(dialog, DID_NAME, " Marin");
+        choose(dialog, DID_NAME, " Mono Vane");
+        whileOpen = family(r);
+        sendItem(dialog, DID_NAME, msg::ComboShowList, 0);
+        processPendingMessages();
+        afterClose = family(r);
+        ok(dialog);
+    });
+    EXPECT_EQ(whileOpen, "Helv");
+    EXPECT_EQ(afterClose, "Mono Vane");
+}
+
 TEST_F(FontDialogTest, WithBitmapOnlyASizeCanOnlyBePicked) {
     FONTDIALOGREC r = record("Helv", FS_CENTER | FS_BITMAP_ONLY);
     std::string entryText;
