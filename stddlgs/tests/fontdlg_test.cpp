@@ -16,6 +16,8 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -603,6 +605,60 @@ TEST_F(FontDialogTest, ThePrinterOffersTheScalableFacesAtItsResolution) {
     EXPECT_GT(metrics.lEmHeight, onScreen.lEmHeight);
     closeFontDevice(screen);
     closeFontDevice(printer);
+}
+
+TEST_F(FontDialogTest, ACustomTemplateWithoutTheStyleListGivesThree) {
+    static ResourceModule module = [] {
+        ResourceModule m;
+        m.name = "TEST";
+        DialogTemplate dialog = stddlgs::FontDialogTemplate();
+        dialog.id = 600;
+        std::erase_if(dialog.controls, [](const ControlTemplate& c) { return c.id == DID_STYLE; });
+        m.dialogs = {dialog};
+        return m;
+    }();
+    FONTDIALOGREC r = record("Helv", FS_CENTER | FS_CUSTOM);
+    r.hmodTemplate = RegisterTemplateModule(module);
+    r.idTemplate = 600;
+    EXPECT_EQ(WINFONTDLG(kDesktopWindow, kNoWindow, &r), 0u);
+    EXPECT_EQ(r.lError, 3);
+    r = record("Helv", FS_CENTER | FS_CUSTOM);
+    r.hmodTemplate = RegisterTemplateModule(module);
+    r.idTemplate = 601;
+    EXPECT_EQ(WINFONTDLG(kDesktopWindow, kNoWindow, &r), 0u);
+    EXPECT_EQ(r.lError, 12);
+    EXPECT_EQ(stddlgs::FontCacheUsers("MEMORY:TESTDISPLAY"), 0);
+    // The next dialog initialises as usual.
+    r = record("Helv");
+    EXPECT_EQ(run(r, [](Window dialog) { cancel(dialog); }), 1u);
+    EXPECT_EQ(r.lResult, 2);
+}
+
+TEST_F(FontDialogTest, AProcessKilledHoldingACacheIsNotCounted) {
+    FONTDIALOGREC first = record("Helv", FS_CENTER | FS_MODELESS);
+    const Window dialog = WINFONTDLG(kDesktopWindow, kNoWindow, &first);
+    ASSERT_NE(dialog, kNoWindow);
+    const pid_t child = fork();
+    if (child == 0) {
+        FONTDIALOGREC other = first;
+        const bool held = stddlgs::HoldFontCaches(4242, other);
+        _exit(held && stddlgs::FontCacheUsers("MEMORY:TESTDISPLAY") == 2 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(stddlgs::FontCacheUsers("MEMORY:TESTDISPLAY"), 1);
+    send(dialog, msg::Command, kIdCancel, 0);
+    EXPECT_EQ(stddlgs::FontCacheUsers("MEMORY:TESTDISPLAY"), 0);
+    // A cache made again after it was forgotten serves the next dialog.
+    FONTDIALOGREC next = record("Helv");
+    std::vector<std::string> families;
+    run(next, [&](Window d) {
+        EXPECT_EQ(stddlgs::FontCacheUsers("MEMORY:TESTDISPLAY"), 1);
+        families = items(d, DID_NAME);
+        cancel(d);
+    });
+    EXPECT_EQ(families.size(), 5u);
 }
 
 TEST(FontSizeText, ParsesAndShowsSizes) {
