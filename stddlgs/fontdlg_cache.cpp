@@ -220,6 +220,8 @@ bool holdCache(CacheTable& table, winsys::Window dialog, int which, winsys::Font
             if (entry->hSegment != 0)
                 platform::FreeSegment(entry->hSegment);
             *entry = CacheEntry{};
+        } else if (!heldByThisProcess(*entry)) {
+            platform::FreeSegment(entry->hSegment); // the access refill gained
         }
         return false;
     }
