@@ -201,6 +201,28 @@ TEST_F(FontDialogTest, APrinterOnlyRecordDisablesTheDisplayBox) {
     EXPECT_EQ(family(r), "Tms Rmn");
 }
 
+TEST_F(FontDialogTest, TheDisplayBoxStartsClearWhenAskedAndRefillsWhenClicked) {
+    FONTDIALOGREC r = record("Helv");
+    r.flOptions = FNTO_NO_DISPLAY;
+    bool displayEnabled = false;
+    std::vector<std::string> before;
+    std::vector<std::string> after;
+    run(r, [&](Window dialog) {
+        displayEnabled = isEnabled(item(dialog, DID_DISPLAY_FILTER));
+        before = items(dialog, DID_NAME);
+        testdrive::clickButton(item(dialog, DID_DISPLAY_FILTER));
+        after = items(dialog, DID_NAME);
+        testdrive::clickButton(item(dialog, DID_PRINTER_FILTER));
+        testdrive::clickButton(item(dialog, DID_DISPLAY_FILTER));
+        EXPECT_TRUE(items(dialog, DID_NAME).empty());
+        cancel(dialog);
+    });
+    EXPECT_TRUE(displayEnabled);
+    EXPECT_EQ(before, (std::vector<std::string>{"+Lumen Sans", "+Tms Rmn"}));
+    EXPECT_EQ(after, (std::vector<std::string>{" Helv", "+Lumen Sans", " Marin", " Mono Vane",
+                                               "*Tms Rmn"}));
+}
+
 TEST_F(FontDialogTest, FlagsFilterTheFamiliesAndBothOfAPairListAll) {
     const std::vector<std::string> all = {" Helv", "+Lumen Sans", " Marin", " Mono Vane",
                                           "*Tms Rmn"};
