@@ -226,16 +226,6 @@ bool IsHostName(const std::string& word) {
            word.find_first_not_of(kHostNameCharacters) == std::string::npos;
 }
 
-// Whether the delta's name and type may name a file in the fora directory:
-// plain host names, so that no name the host sends reaches outside it.
-bool UsableDeltaName(const std::string& deltaName) {
-    const std::string type = hostlib::WordN(deltaName, 2);
-    if (!IsHostName(hostlib::WordN(deltaName, 1)) || !IsHostName(type)) {
-        return false;
-    }
-    return !(std::toupper(static_cast<unsigned char>(type[0])) == 'U' && type.size() == 1);
-}
-
 // Step 4: the delta named on the screen after "RQTGETDL complete.".
 std::string DeltaNameOnScreen() {
     hostlib::HllapiCallState& s = hostlib::CallState();
@@ -245,20 +235,7 @@ std::string DeltaNameOnScreen() {
     if (s.returnCode != 0) {
         return {};
     }
-    const std::string_view screen(s.data, kScreenCopyLength);
-    const std::size_t at = screen.find(kDeltaDoneText);
-    if (at == std::string_view::npos) {
-        return {};
-    }
-    const std::string words(screen.substr(at));
-    if (hostlib::WordN(words, kDeltaCodeWord).substr(0, 1) != "0") {
-        return {};
-    }
-    std::string name;
-    for (int n = kDeltaFirstNameWord; n <= kDeltaLastNameWord; ++n) {
-        name += hostlib::WordN(words, n) + " ";
-    }
-    return name.size() < kMinimumScreenDeltaName ? std::string() : name;
+    return DeltaNameFromScreen(std::string_view(s.data, kScreenCopyLength));
 }
 
 // Step 6: the delta named in FORUM.DEL.
@@ -387,6 +364,51 @@ std::string NotYetDownloadedLine(const std::string& nowLine) {
     return WithStatus(nowLine, kNotYetDownloaded);
 }
 
+std::vector<std::string> SplitForumLines(std::string_view bytes) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < bytes.size() && lines.size() < kMaxTableEntries) {
+        std::size_t end = bytes.find('\n', at);
+        if (end == std::string_view::npos) {
+            end = bytes.size();
+        }
+        std::string_view line = bytes.substr(at, end - at);
+        at = end + 1;
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        if (!line.empty()) {
+            lines.emplace_back(line.substr(0, kForumLineLength));
+        }
+    }
+    return lines;
+}
+
+std::string DeltaNameFromScreen(std::string_view screen) {
+    const std::size_t at = screen.find(kDeltaDoneText);
+    if (at == std::string_view::npos) {
+        return {};
+    }
+    const std::string_view words = screen.substr(at);
+    if (hostlib::WordN(words, kDeltaCodeWord).substr(0, 1) != "0") {
+        return {};
+    }
+    std::string name;
+    for (int n = kDeltaFirstNameWord; n <= kDeltaLastNameWord; ++n) {
+        name += hostlib::WordN(words, n) + " ";
+    }
+    return name.size() < kMinimumScreenDeltaName ? std::string() : name;
+}
+
+bool UsableDeltaName(const std::string& deltaName) {
+    const std::string type = hostlib::WordN(deltaName, 2);
+    if (!IsHostName(hostlib::WordN(deltaName, 1)) || !IsHostName(type)) {
+        return false;
+    }
+    // "U" alone names no forum type.
+    return !(std::toupper(static_cast<unsigned char>(type[0])) == 'U' && type.size() == 1);
+}
+
 std::vector<std::string> ChangedFora(const std::vector<std::string>& now,
                                      const std::vector<std::string>& dow) {
     std::vector<std::string> list;
@@ -450,23 +472,11 @@ std::uint16_t ReadForumLines(const std::string& path, std::vector<std::string>& 
     if (ReadWhole(path, bytes) != platform::kOk) {
         return kLocalFileUnopened;
     }
-    lines.clear();
-    std::size_t at = 0;
-    while (at < bytes.size() && lines.size() < kMaxTableEntries) {
-        if (at > 0 && Cancelled()) {
+    lines = SplitForumLines(bytes);
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        if (Cancelled()) {
+            lines.clear();
             return kExchangeCancelled;
-        }
-        std::size_t end = bytes.find('\n', at);
-        if (end == std::string::npos) {
-            end = bytes.size();
-        }
-        std::string line = bytes.substr(at, end - at);
-        at = end + 1;
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        if (!line.empty()) {
-            lines.push_back(line.substr(0, kForumLineLength));
         }
     }
     return 0;

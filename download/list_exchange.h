@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace download {
@@ -104,6 +105,19 @@ std::string LocalForumPath(const std::string& foraDirectory, const std::string& 
 // for a type beginning with U, replacing otherwise.
 std::string DeltaReceiveParameter(const std::string& localPath, char sessionLetter,
                                   const std::string& deltaName);
+
+// The forum lines of a list file's bytes: line ends removed, empty lines
+// skipped, each line cut to 53 characters, at most kMaxTableEntries lines.
+std::vector<std::string> SplitForumLines(std::string_view bytes);
+
+// The delta file named on the screen after "RQTGETDL complete." (words 6
+// to 8 when word 4 begins with 0, each followed by a blank); "" for none
+// or a name shorter than 8 characters.
+std::string DeltaNameFromScreen(std::string_view screen);
+// Whether a delta's name and type are plain host names (one to eight
+// letters, digits or $#@+-_), so that the local path stays in the fora
+// directory.
+bool UsableDeltaName(const std::string& deltaName);
 
 // Reads a list file into a table (line ends removed, each line cut to 53
 // characters, at most kMaxTableEntries lines).  99 when Cancel was pressed
