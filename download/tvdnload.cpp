@@ -384,6 +384,10 @@ void DestroyDownloadHelp() {
     }
 }
 
+HelpHandle DownloadHelp() {
+    return State().help;
+}
+
 int TvdnloadMain(int argc, char** argv) {
     if (AsksForHelp(argc, argv)) {
         std::fputs(kUsage, stdout);

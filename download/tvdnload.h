@@ -9,6 +9,7 @@
 //
 // Exit codes: 0 closed; 97 no HLLAPI library; 98 too few arguments.
 
+#include "winsys/help.h"
 #include "winsys/resources.h"
 #include "winsys/types.h"
 
@@ -55,6 +56,7 @@ winsys::Window CreateDownloadDialog();
 // missing) and frees it.
 bool CreateDownloadHelp();
 void DestroyDownloadHelp();
+winsys::HelpInstance* DownloadHelp();
 
 // The whole program: start, message loop, end.
 int TvdnloadMain(int argc, char** argv);
