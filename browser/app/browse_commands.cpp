@@ -5,6 +5,11 @@
 #include "browser/app/app_resources.h"
 #include "browser/app/browse_window.h"
 #include "browser/app/find_commands.h"
+#include "browser/app/option_dialogs.h"
+#include "browser/app/print_dialog.h"
+#include "browser/app/product_info.h"
+#include "browser/app/registered_dialog.h"
+#include "browser/app/subject_dialog.h"
 #include "browser/core/change.h"
 #include "browser/core/control_file.h"
 #include "browser/core/find.h"
@@ -397,6 +402,7 @@ void FlipAutoRefresh(BrowseWindow& window) {
     s.AutoRefreshRegistered = s.AutoRefreshRegistered ? 0 : 1;
     browser::Settings().AutoRefreshRegisteredFlag = s.AutoRefreshRegistered != 0;
     checkMenuItem(frameMenu(window.hwndFrame), CMD_AUTO_REFRESH, s.AutoRefreshRegistered != 0);
+    RegisteredAutoRefreshChanged(s.AutoRefreshRegistered != 0);
 }
 
 // --- Loading ----------------------------------------------------------------------------------
@@ -411,11 +417,15 @@ void LoadFile(BrowseWindow& window, const std::string& path) {
         if (!stopped)
             return;
     }
+    // So is a subject list being built from the lines about to go.
+    if (!StopSubjectList(window))
+        return;
     // Step 2: the position in the forum shown so far is saved by BeginLoad.
     invalidate(window.hwndClient);
     const std::string& commandLineFile = Process().commandLineFile;
     const bool onDirectory = !commandLineFile.empty() && commandLineFile.back() == '\\';
     const browser::LoadStart start = browser::BeginLoad(d, path, onDirectory);
+    SubjectListAfterLoad(window);
     if (start == browser::LoadStart::NotLoaded) {
         EnableFileCommands(window, false);
         RefreshView(window);
@@ -591,6 +601,23 @@ void HandleCommand(BrowseWindow& window, int command) {
     case CMD_AUTO_REFRESH:
         FlipAutoRefresh(window);
         return;
+    case CMD_SET_COLOURS:
+        if (ColoursDialog(window) != 1)
+            return;
+        break;
+    case CMD_SET_FONTS:
+        if (FontDialog(window) != 1)
+            return;
+        CreateWindowFont(window);
+        UpdateScrollAndStatus(window);
+        browser::PlaceFoundText(d);
+        break;
+    case CMD_PRODUCT_INFO:
+        ProductInfoBox(window.hwndFrame, 0);
+        return;
+    case CMD_LIST_REGISTERED:
+        ListRegisteredCommand(window);
+        return;
     case CMD_SET_PROFILE_FILE:
         ProfileFileDialog(window.hwndFrame, false);
         return;
@@ -625,6 +652,15 @@ void HandleCommand(BrowseWindow& window, int command) {
         break;
     case CMD_GO_TO_LINE:
         GoToLineCommand(window);
+        return;
+    case CMD_SUBJECT_LIST:
+        SubjectListCommand(window);
+        return;
+    case CMD_PRINT_FORUM:
+        PrintForumCommand(window);
+        return;
+    case CMD_PRINT_APPEND:
+        PrintAppendCommand(window);
         return;
     case CMD_REFRESH:
         if (browser::RefreshNeedsReload(d))
