@@ -328,3 +328,51 @@ TEST_F(BrokenReceiverTest, TransferProgramThatNeverReportsIsAFailure) {
 }
 
 } // namespace
+
+namespace {
+
+struct HostCase {
+    const char* hostType;
+    hostsim::HostKind kind;
+    bool withReceiver;
+    bool deltaOnScreen;
+};
+
+class EveryHostTest : public ExchangeFixture, public ::testing::WithParamInterface<HostCase> {};
+
+TEST_P(EveryHostTest, ListAndDownloadWholeThenNewAppends) {
+    const HostCase c = GetParam();
+    StartHostWith(
+        {{"KITES", kKites}, {"MYNOTES", kMynotes}},
+        [&](hostsim::HostConfig& config) { config.deltaNameOnScreen = c.deltaOnScreen; }, c.kind);
+    download::Settings().hostType = c.hostType;
+    if (!c.withReceiver) {
+        download::Settings().programDirectory = "C:\\NOPROG\\";
+    }
+    ASSERT_EQ(List(), 0) << Status();
+    ASSERT_EQ(ListedNames(), (std::vector<std::string>{"KITES", "MYNOTES"}));
+    ASSERT_EQ(Download("MYNOTES"), 0) << Status();
+    EXPECT_EQ(Local("MYNOTES"), kMynotes);
+    PostOnHost("MYNOTES", "12:00:00");
+    ASSERT_EQ(List(), 0) << Status();
+    ASSERT_EQ(ListedNames(), (std::vector<std::string>{"KITES", "MYNOTES"}));
+    ASSERT_EQ(Download("MYNOTES"), 0) << Status();
+    EXPECT_EQ(Local("MYNOTES"), OnHost("MYNOTES"));
+    EXPECT_TRUE(BoxTexts().empty()) << BoxTexts()[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HostTypes, EveryHostTest,
+    ::testing::Values(HostCase{"QZ", hostsim::HostKind::Qz, true, true},
+                      HostCase{"QZ", hostsim::HostKind::Qz, false, false},
+                      HostCase{"QUARNET", hostsim::HostKind::Quarnet, true, true},
+                      HostCase{"QUARNETTC", hostsim::HostKind::Quarnet, false, false},
+                      HostCase{"DIALQRN", hostsim::HostKind::Dial, true, true},
+                      HostCase{"DIALQRN", hostsim::HostKind::Dial, false, false}),
+    [](const auto& info) {
+        return std::string(info.param.hostType) +
+               (info.param.withReceiver ? "_Tvrecvr" : "_InProcess") +
+               (info.param.deltaOnScreen ? "_Screen" : "_ForumDel");
+    });
+
+} // namespace
