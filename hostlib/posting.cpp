@@ -4,11 +4,12 @@
 #include "hostlib/host_session.h"
 #include "hostlib/run_transfer.h"
 #include "hostlib/transfer_handshake.h"
+#include "hostlib/upload_text.h"
 #include "hostlib/words.h"
+#include "platform/codepage.h"
 #include "platform/dosfs.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <initializer_list>
 #include <string_view>
@@ -21,16 +22,6 @@ constexpr const char* kPostedDirectory = "POSTED";
 constexpr const char* kSenderProgram = "TVSENDR.EXE";
 
 // The append file.
-constexpr std::string_view kTargetTag = "Append:";
-constexpr std::size_t kMaxTargetText = 255;
-constexpr std::string_view kHeaderStart = "----- ";
-constexpr std::string_view kModifiedStart = "..... ";
-constexpr int kTargetWords = 5;
-constexpr std::size_t kMinimumBodyCharacters = 4;
-constexpr std::size_t kShortHostWordLength = 9;
-constexpr std::size_t kModificationWordsLength = 59;
-constexpr int kFirstModificationWord = 6;
-constexpr int kLastModificationWord = 10;
 constexpr std::size_t kReadChunk = 4096;
 
 // The host screen.
@@ -49,15 +40,8 @@ std::string& HostScreenText() {
     return text;
 }
 
-std::string Upper(std::string text) {
-    for (char& c : text) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return text;
-}
-
-bool Starts(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
+std::string Upper(const std::string& text) {
+    return platform::ToUpper(text);
 }
 
 std::string Format(const char* format, const std::string& a, const std::string& b = {}) {
@@ -141,58 +125,32 @@ platform::Rc ReadWhole(const std::string& dosPath, std::string& bytes) {
     return rc;
 }
 
-struct CopyState {
-    std::string target; // the text after "Append:"
-    bool targetFound = false;
-    std::size_t copied = 0;       // characters of the copied lines
-    std::size_t beforeTarget = 0; // of those, before the "Append:" line
-};
-
-// Step 4: copies the lines of the append (LF or CR LF ended) into the
-// upload file with CR LF ends.  Only the start of a line is looked at: a
-// long line that happens to hold "Append:" or "----- " further on is copied
-// as it is.
+// Step 4: copies the lines of the append into the upload file, with a
+// look for Cancel between lines.
 std::uint16_t CopyForUpload(winsys::Window dialog, std::string_view text, platform::File& out,
-                            const std::string& uploadPath, CopyState& state) {
-    std::size_t at = 0;
-    while (at < text.size()) {
-        if (at > 0 && Cancelled()) {
-            return kPostCancelledEarly;
+                            const std::string& uploadPath, UploadText& upload) {
+    std::uint16_t result = 0;
+    bool first = true;
+    ForEachLine(text, [&](std::string_view line, bool ended) {
+        if (!first && Cancelled()) {
+            result = kPostCancelledEarly;
+            return false;
         }
-        const std::size_t newline = text.find('\n', at);
-        const bool ended = newline != std::string_view::npos;
-        std::string line(text.substr(at, (ended ? newline : text.size()) - at));
-        at = ended ? newline + 1 : text.size();
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        if (Starts(line, kTargetTag)) {
-            state.target = line.substr(kTargetTag.size(), kMaxTargetText);
-            state.targetFound = true;
-            state.beforeTarget = state.copied;
-            ShowStatus(dialog, state.target);
-            continue;
-        }
-        if (Starts(line, kHeaderStart) || Starts(line, kModifiedStart)) {
-            line[0] = ' '; // the host would take it for an append header
-        }
-        state.copied += line.size() + (ended ? 1 : 0);
-        if (ended) {
-            line += "\r\n";
+        first = false;
+        const std::string copy = upload.AddLine(line, ended);
+        if (UploadText::IsTargetLine(line)) {
+            ShowStatus(dialog, upload.target());
         }
         std::size_t written = 0;
-        if (const platform::Rc rc = out.write(line.data(), line.size(), written);
+        if (const platform::Rc rc = out.write(copy.data(), copy.size(), written);
             rc != platform::kOk) {
             ShowProgramMessage(Format("Error writing temp file %s", uploadPath));
-            return static_cast<std::uint16_t>(rc);
+            result = static_cast<std::uint16_t>(rc);
+            return false;
         }
-    }
-    return 0;
-}
-
-bool ValidTarget(const CopyState& state) {
-    return state.targetFound && CountWords(state.target) >= kTargetWords &&
-           state.copied - state.beforeTarget >= kMinimumBodyCharacters;
+        return true;
+    });
+    return result;
 }
 
 // Step 11: the posted file moves into the POSTED sub-directory of its
@@ -282,26 +240,6 @@ bool IsHostType(const std::string& hostType, const char* word) {
 
 void SetHostScreenText(std::string text) {
     HostScreenText() = std::move(text);
-}
-
-AppendTarget TargetWords(const std::string& targetText) {
-    AppendTarget t;
-    t.hostWords[0] = WordN(targetText, 1);
-    t.hostWords[1] = WordN(targetText, 2).substr(0, kShortHostWordLength);
-    t.hostWords[2] = WordN(targetText, 3).substr(0, kShortHostWordLength);
-    t.forumName = WordN(targetText, 4);
-    std::string words;
-    for (int n = kFirstModificationWord; n <= kLastModificationWord; ++n) {
-        const std::string word = WordN(targetText, n);
-        if (!word.empty()) {
-            words += (words.empty() ? "" : " ") + word;
-        }
-    }
-    while (!words.empty() && static_cast<unsigned char>(words.back()) < 0x20) {
-        words.pop_back();
-    }
-    t.modificationWords = words.substr(0, kModificationWordsLength);
-    return t;
 }
 
 std::uint16_t OpenConference(winsys::Window dialog, char letter, const std::string& hostType,
@@ -521,17 +459,17 @@ std::uint16_t PostAppendFile(winsys::Window dialog, const std::string& appendPat
     UploadFileRemover remover(uploadFile);
 
     // 4.-5. Copy, then check the target.
-    CopyState state;
-    if (const std::uint16_t rc = CopyForUpload(dialog, text, out, uploadFile, state); rc != 0) {
+    UploadText upload;
+    if (const std::uint16_t rc = CopyForUpload(dialog, text, out, uploadFile, upload); rc != 0) {
         return rc;
     }
     out.close();
-    if (!ValidTarget(state)) {
+    if (!upload.valid()) {
         ShowProgramMessage(Format("Invalid Append. File %s contains no Append: tag.", appendPath));
         return kAppendInvalid;
     }
     // 6. The target's words.
-    const AppendTarget target = TargetWords(state.target);
+    const AppendTarget target = TargetWords(upload.target());
     if (Cancelled()) {
         return kPostCancelledEarly;
     }

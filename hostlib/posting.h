@@ -7,6 +7,7 @@
 // OpenConference brings the host screen to a command line for each host
 // type and is also used by the download side.
 
+#include "hostlib/upload_text.h"
 #include "winsys/types.h"
 
 #include <cstdint>
@@ -61,20 +62,9 @@ std::uint16_t PostAppendFile(winsys::Window dialog, const std::string& appendPat
 std::uint16_t OpenConference(winsys::Window dialog, char sessionLetter, const std::string& hostType,
                              int patience);
 
-struct AppendTarget {
-    std::string hostWords[3];
-    std::string forumName;
-    std::string modificationWords;
-};
-
 std::uint16_t UploadAndPost(winsys::Window dialog, const AppendTarget& target,
                             const std::string& uploadFile, char sessionLetter,
                             const std::string& hostType, const std::string& programDirectory,
                             const std::string& terminalType);
-
-// The words of an "Append:" target text: words 1-3 the host words (words 2
-// and 3 at most 9 characters), word 4 the forum name, words 6-10 the
-// modification words joined by single blanks (at most 59 characters).
-AppendTarget TargetWords(const std::string& targetText);
 
 } // namespace hostlib

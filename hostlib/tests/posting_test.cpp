@@ -188,6 +188,19 @@ TEST_F(PostingTest, ARefusedPostingIsAFailureAtOnceAndTheFileStays) {
     EXPECT_EQ(HostForum(), kForum);
 }
 
+TEST_F(PostingTest, APostingTheHostNeverTakesIsAFailureAfterThePolls) {
+    StartHost();
+    hostsim::Faults f;
+    f.acceptDelayMs = 600000;
+    host->SetFaults(f);
+    int pauses = 0;
+    hostlib::testing::SetSleep([&pauses](unsigned long ms) { pauses += ms == 500 ? 1 : 0; });
+    WriteAppend(AppendFile("QZHOST CONFER TOOLS MYNOTES FORUM", kBody));
+    EXPECT_EQ(Post("QZ"), hostlib::kPostingRefused);
+    EXPECT_EQ(pauses, 41);
+    EXPECT_TRUE(platform::PathExists(kAppendPath));
+}
+
 TEST_F(PostingTest, ARefusedEnterIsAFailureAndNothingIsPosted) {
     StartHost();
     hostsim::Faults f;

@@ -45,6 +45,27 @@ protected:
                            {pcFile, forum, "APPEND", "A"}, hostlib::kSendTransfer);
     }
     fs::path HostFile(const char* name) { return root / "disk" / name; }
+    // The console of the last run of a transfer program (its log).
+    static fs::path ConsoleDirectory() {
+        return fs::path(std::getenv("XDG_RUNTIME_DIR")) / "talvorn";
+    }
+    static void ForgetConsoles() {
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(ConsoleDirectory(), ec)) {
+            fs::remove(entry.path(), ec);
+        }
+    }
+    static std::string LastConsole(const std::string& program) {
+        fs::path last;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(ConsoleDirectory(), ec)) {
+            if (entry.path().filename().string().rfind(program + "-", 0) == 0 &&
+                (last.empty() || fs::last_write_time(entry) > fs::last_write_time(last))) {
+                last = entry.path();
+            }
+        }
+        return last.empty() ? std::string() : ReadText(last);
+    }
 };
 
 TEST_F(HandshakeTest, SendReportsSuccessAndTheFileIsOnTheHostDisk) {
@@ -57,16 +78,31 @@ TEST_F(HandshakeTest, SendReportsSuccessAndTheFileIsOnTheHostDisk) {
 
 TEST_F(HandshakeTest, AFileNameOf89CharactersIsSentAndOneOf90Refused) {
     StartHost();
-    EXPECT_EQ(Send(PcFileOfLength(89)), hostlib::kTransferComplete);
-    EXPECT_EQ(Send(PcFileOfLength(90)), hostlib::kTransferNameTooLong);
+    ForgetConsoles();
+    const std::string accepted = PcFileOfLength(89);
+    EXPECT_EQ(Send(accepted), hostlib::kTransferComplete);
+    EXPECT_EQ(LastConsole("tvsendr"),
+              "Disconnecting Presentation Space\nSEND " + accepted +
+                  " A:MYNOTES APPEND A3 (ASCII CRLF LRECL 256 \nUpload of " + accepted +
+                  " successful.\n");
+    ForgetConsoles();
+    const std::string refused = PcFileOfLength(90);
+    EXPECT_EQ(Send(refused), hostlib::kTransferNameTooLong);
+    EXPECT_EQ(LastConsole("tvsendr"), "\nError: filename " + refused +
+                                          " length exceeds 88 characters, which is the max "
+                                          "allowed in the HLLAPI interface.\n");
 }
 
 TEST_F(HandshakeTest, FailuresOfTheSenderAreReportedThroughTheBlock) {
     StartHost();
     // Four arguments: the syntax, reported as 99.
+    ForgetConsoles();
     EXPECT_EQ(RunTransfer(dialog, Program("TVSENDR.EXE"), "TAVTERM",
                           {PcFileOfLength(60), "MYNOTES", "APPEND"}, hostlib::kSendTransfer),
               hostlib::kTransferSyntax);
+    EXPECT_EQ(LastConsole("tvsendr"),
+              "\nSyntax: TVSENDR 3270_emul_name fn.ext qz_fn qz_ft session\n\n"
+              "You must have a 3270 session running, logged on to QZ.\n\n");
     // A file that is not there.
     EXPECT_EQ(Send("C:\\MISSING.TMP"), hostlib::kTransferPcFileUnreadable);
     // An empty terminal type stays an argument: the package library sends it.
@@ -91,6 +127,9 @@ TEST_F(HandshakeTest, ReceiverWithFourArgumentsReports99AndReceivesWithFive) {
     std::string host;
     ASSERT_EQ(platform::HostPath(target, host), platform::kOk);
     EXPECT_EQ(ReadText(host), "MYNOTES FORUM\r\n");
+    EXPECT_EQ(LastConsole("tvrecvr"),
+              "Issuing: RECEIVE C:\\LASTAPPD.NOW A:LASTAPPD NOW A (ASCII CRLF          \n"
+              "Download of C:\\LASTAPPD.NOW successful.\n");
 }
 
 // Runs a program of the build to its end; its console goes to `printed`.
