@@ -158,7 +158,18 @@ void ShowHelp(Window dialog) {
     }
 }
 
+// Commands pressed after a Cancel during a host operation are posted again
+// once the operation has ended.
+class HostOperation {
+public:
+    HostOperation() = default;
+    ~HostOperation() { hostlib::ReleaseKeptCommands(); }
+    HostOperation(const HostOperation&) = delete;
+    HostOperation& operator=(const HostOperation&) = delete;
+};
+
 void ListCommand(Window dialog) {
+    const HostOperation operation;
     hostlib::ShowStatus(dialog, "Getting updated fora list from QZ...");
     sendItem(dialog, ID_FORA_LIST, msg::ListDeleteAll);
     const std::string now = NowPath();
@@ -191,6 +202,7 @@ void DownloadCommand(Window dialog) {
         Message("You must first select an item from the list before download can begin.");
         return;
     }
+    const HostOperation operation;
     for (int index = FirstSelected(dialog); index != listindex::None;
          index = FirstSelected(dialog)) {
         std::string entry = EntryText(dialog, index);
