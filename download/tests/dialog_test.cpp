@@ -203,3 +203,34 @@ TEST_F(DialogTest, HelpWithoutTheLibrarySaysItIsMissing) {
 }
 
 } // namespace
+
+namespace {
+
+struct KeyCase {
+    int virtualKey;
+    int flags;
+    int command;
+};
+
+class DialogKeysTest : public DialogTest, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(DialogKeysTest, FunctionKeysGiveHelpAndCancel) {
+    StartThreeFora();
+    Open();
+    const winsys::AccelTable* keys = winsys::accelTable(tvd);
+    ASSERT_NE(keys, nullptr);
+    const KeyCase c = GetParam();
+    EXPECT_EQ(
+        winsys::matchAccelerator(*keys, winsys::keyflag::VirtualKey | c.flags, 0, c.virtualKey),
+        c.command);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, DialogKeysTest,
+    ::testing::Values(KeyCase{winsys::vkey::F1, 0, CMD_HELP},
+                      KeyCase{winsys::vkey::F1, winsys::keyflag::Shift, CMD_HELP},
+                      KeyCase{winsys::vkey::F1 + 2, 0, CMD_CANCEL},
+                      KeyCase{winsys::vkey::F1 + 2, winsys::keyflag::Shift, CMD_CANCEL},
+                      KeyCase{winsys::vkey::F1 + 1, 0, 0}));
+
+} // namespace
