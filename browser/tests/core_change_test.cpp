@@ -432,5 +432,29 @@ TEST_F(FastStartPositioning, AForumReadAgainAfterAFastStartKeepsOnlyItsOwnReturn
     EXPECT_EQ(window->RefStack[0], headerOf(*window, 6));
 }
 
+// The texts the user reads, letter for letter.
+TEST(MessageTexts, ReadAsTheUserSeesThem) {
+    struct Case {
+        std::string_view shown;
+        const char* text;
+    };
+    const Case cases[] = {
+        {kCouldNotFindLastPosition, "Couldn't find where you were last time.  Sorry!"},
+        {kPossibleInserted, "Possible inserted or modified appends.   Searching..."},
+        {kPositionedAtModified, "Positioned at modified append -- Press Esc to see the rest"},
+        {kInsertedNotFound, "Inserted append not found"},
+        {kPruned, "The Forum has been pruned"},
+        {kPossibleModified, "Possible modified appends.   Searching..."},
+        {kModifiedNotFound, "Modified append not found -- Press Esc to see the rest"},
+        {kLocatedAfterPruning,
+         "The last viewed append has been successfully located after pruning"},
+        {kRepositionedModified, "Repositioned at last viewed append since it has been modified"},
+        {kNoNewAppends, "No new appends since last time"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.shown, c.text);
+    }
+}
+
 } // namespace
 } // namespace browser::testing

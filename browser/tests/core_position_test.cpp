@@ -267,6 +267,28 @@ TEST_F(ReadingPositionTest, AReadStoppedBeforeTheEndOfTheForumKeepsTheStoredPosi
     EXPECT_EQ(Key(kApp, "LastAppDate"), "141231230000");
     EXPECT_EQ(Key(kApp, "TopAppLine"), topLine);
 
+    // Stopped while the head of a fast-started forum is read: the part read
+    // first reached the end of the forum, so the position is saved.
+    {
+        BrowserWindowData head;
+        head.Ui = &ui_;
+        ASSERT_EQ(BeginLoad(head, path), LoadStart::FastStarted);
+        while (!head.Progress.HeadPhase) {
+            ASSERT_EQ(Reader(head, ReaderMode::ReadSegment), ReadResult::Ok);
+        }
+        head.StopSem = 1;
+        ASSERT_EQ(OnAnalysed(head, RunAnalysis(head)), AnalysedOutcome::Stopped);
+        head.TopLine = 9 * 22 + 1;
+        SetOneAppendView(head, true);
+        SavePosition(head);
+        EXPECT_EQ(Key(kApp, "TopAppLine"), std::to_string(9 * 22));
+    }
+    // Back to the position stored before.
+    {
+        auto window = LoadWhole(path);
+        SaveAt(*window, 9 * 20 + 1);
+    }
+
     // A full read stopped after its first segment: no question either.
     std::string other = WriteForum("CONF\\OTHER.FOR", longForum());
     BrowserWindowData full;

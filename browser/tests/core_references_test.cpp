@@ -213,5 +213,23 @@ TEST_F(References, EveryReferenceOfASampleForumLeadsToItsAppend) {
 }
 #endif
 
+// The texts the user reads, letter for letter.
+TEST(MessageTexts, ReadAsTheUserSeesThem) {
+    struct Case {
+        std::string_view shown;
+        const char* text;
+    };
+    const Case cases[] = {
+        {kReferenceNotRecognised, "Couldn't recognize the reference. Sorry."},
+        {kReferenceBadFormat, "Couldn't recognize the reference. Sorry!"},
+        {kReferenceGuess, "Unexpected reference format; trying an educated guess..."},
+        {kReferenceNotFound, "Couldn't find the reference. Sorry!"},
+        {kBackWhereYouWere, "You're back where you were !"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.shown, c.text);
+    }
+}
+
 } // namespace
 } // namespace browser::testing

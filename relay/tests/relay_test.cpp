@@ -318,27 +318,47 @@ TEST(RelayTest, TerminalEndingWhileACallWaitsEndsTheCallWithFive) {
 
 namespace {
 
-TEST(RelayTest, WithoutTheCallLockACallReturnsFive) {
-    platform::SharedMemory block;
-    platform::EventSemaphore request;
-    platform::EventSemaphore answer;
-    platform::SystemSemaphore alive;
-    ASSERT_EQ(platform::SharedMemory::Create(relay::SharedName1, relay::kHllInfoSize, block),
-              platform::kOk);
-    ASSERT_EQ(platform::EventSemaphore::Create(relay::SemName1, false, request), platform::kOk);
-    ASSERT_EQ(platform::EventSemaphore::Create(relay::SemName2, false, answer), platform::kOk);
-    ASSERT_EQ(platform::SystemSemaphore::Create(relay::kTerminalAliveName, alive), platform::kOk);
-    alive.Set();
-    std::vector<char> data = Pattern(relay::kDataBytes);
-    const std::vector<char> before = data;
-    std::uint16_t function = 1;
-    std::int16_t length = 1;
-    std::int16_t rc = 0;
-    EXPECT_EQ(HLLAPI(&function, data.data(), &length, &rc), 5);
-    EXPECT_EQ(rc, 5);
-    EXPECT_EQ(length, 1);
-    EXPECT_EQ(data, before);
-    EXPECT_FALSE(request.IsPosted());
+TEST(RelayTest, WithoutTheCallLockOrWithAShortBlockACallReturnsFive) {
+    struct Case {
+        const char* what;
+        std::size_t blockBytes;
+        bool callLock;
+    };
+    const Case cases[] = {
+        {"no call lock", relay::kHllInfoSize, false},
+        {"a block of 65 540 bytes", 65540, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::SharedMemory block;
+        platform::SharedMemory lockBlock;
+        platform::EventSemaphore request;
+        platform::EventSemaphore answer;
+        platform::SystemSemaphore alive;
+        ASSERT_EQ(platform::SharedMemory::Create(relay::SharedName1, c.blockBytes, block),
+                  platform::kOk);
+        if (c.callLock) {
+            ASSERT_EQ(platform::SharedMemory::Create(relay::kCallLockName, sizeof(relay::CallLock),
+                                                     lockBlock),
+                      platform::kOk);
+            relay::InitCallLock(static_cast<relay::CallLock*>(lockBlock.data()));
+        }
+        ASSERT_EQ(platform::EventSemaphore::Create(relay::SemName1, false, request), platform::kOk);
+        ASSERT_EQ(platform::EventSemaphore::Create(relay::SemName2, false, answer), platform::kOk);
+        ASSERT_EQ(platform::SystemSemaphore::Create(relay::kTerminalAliveName, alive),
+                  platform::kOk);
+        alive.Set();
+        std::vector<char> data = Pattern(relay::kDataBytes);
+        const std::vector<char> before = data;
+        std::uint16_t function = 1;
+        std::int16_t length = 1;
+        std::int16_t rc = 0;
+        EXPECT_EQ(HLLAPI(&function, data.data(), &length, &rc), 5);
+        EXPECT_EQ(rc, 5);
+        EXPECT_EQ(length, 1);
+        EXPECT_EQ(data, before);
+        EXPECT_FALSE(request.IsPosted());
+    }
 }
 
 // The lock is left to its next requester as a caller killed holding it
