@@ -58,6 +58,15 @@ ReadResult FreeSegments(BrowserWindowData& d) {
     return ReadResult::Ok;
 }
 
+// A new load of the window: its segments are kept for the text of the next
+// file (memory given back and taken again on every load costs more than
+// the load's own work on a small forum); nothing in them counts any more.
+void ForgetSegments(BrowserWindowData& d) {
+    d.SegUsed.fill(0);
+    d.CurSeg = 0;
+    d.LineTable.fill(nullptr);
+}
+
 ReadResult RewindReader(BrowserWindowData& d) {
     d.LinesShown = 0;
     d.LongestLine = 0;
@@ -106,7 +115,7 @@ ReadResult OpenForum(BrowserWindowData& d) {
         return ReadResult::Empty;
     }
     d.FileHandle = ForumFileHandle(forum.release());
-    FreeSegments(d);
+    ForgetSegments(d);
     RewindReader(d);
     return ReadResult::Ok;
 }
@@ -194,7 +203,11 @@ ReadResult ReadSegment(BrowserWindowData& d) {
         d.FileHandle.reset();
         return ReadResult::OutOfMemory;
     }
-    TextSegment segment(new (std::nothrow) char[kSegmentBytes]);
+    // A segment this window kept from an earlier load, or a new one.
+    TextSegment segment = std::move(d.SegSel[d.CurSeg]);
+    if (!segment) {
+        segment.reset(new (std::nothrow) char[kSegmentBytes]);
+    }
     if (!segment) {
         d.FileHandle.reset();
         return ReadResult::OutOfMemory;
