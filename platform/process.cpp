@@ -676,7 +676,8 @@ std::vector<std::string> PrintCommand(std::string_view port, const std::string& 
     return command;
 }
 
-Rc PrintFile(std::string_view port, std::string_view dosFile) {
+Rc PrintFile(std::string_view port, std::string_view dosFile, int& printExitCode) {
+    printExitCode = 0;
     if (normalPort(port).empty()) {
         return kInvalidParameter;
     }
@@ -696,9 +697,7 @@ Rc PrintFile(std::string_view port, std::string_view dosFile) {
         return kInvalidParameter;
     }
     std::vector<std::string> arguments(command.begin() + 1, command.end());
-    int exitCode = 0;
-    Rc rc = RunProgram(command[0], arguments, kPrintTimeoutMs, exitCode);
-    return rc == kOk ? exitCode : rc;
+    return RunProgram(command[0], arguments, kPrintTimeoutMs, printExitCode);
 }
 
 std::string PrintCommandText(std::string_view port, std::string_view dosFile) {

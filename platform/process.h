@@ -110,11 +110,14 @@ inline constexpr int kPrinterPortCount = 4;        // LPT1 .. LPT4
 inline constexpr int kPrintTimeoutMs = 120 * 1000; // longest wait for the print command
 
 // Prints a file (a DOS path) to a port "LPT1".."LPT4" (any case, an optional
-// trailing ':').  Returns the print command's exit code (0 printed);
-// kInvalidParameter for another port or a stored destination the print
-// command could misread, kFileNotFound when the file does not exist or when the print command is
-// missing, kTimeout when it does not end within kPrintTimeoutMs.
-Rc PrintFile(std::string_view port, std::string_view dosFile);
+// trailing ':').  kOk when the print command ran: its own exit code is then
+// in printExitCode (0 printed; the print command's codes are not this
+// layer's codes, so they never come back as the result).  Otherwise
+// printExitCode is 0 and the result is kInvalidParameter for another port or
+// a stored destination the print command could misread, kFileNotFound when
+// the file does not exist or when the print command is missing, kTimeout
+// when it does not end within kPrintTimeoutMs.
+Rc PrintFile(std::string_view port, std::string_view dosFile, int& printExitCode);
 
 // Host path of the devices settings file.
 std::string DevicesConfigPath();

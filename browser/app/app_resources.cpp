@@ -2,6 +2,8 @@
 
 #include "browser/app/app_ids.h"
 #include "browser/app/find_commands.h"
+#include "browser/app/print_dialog.h"
+#include "browser/app/subject_dialog.h"
 #include "browser/core/ui_sink.h"
 #include "winsys/controls.h"
 #include "winsys/message.h"
@@ -17,11 +19,11 @@ namespace {
 
 constexpr int kStringTableLastId = 19;
 
-// Commands of features that come later (subject list, printing, colours,
-// fonts, product information, the registered fora list, composing appends).
+// Commands of features that come later (colours, fonts, product
+// information, the registered fora list, composing appends).
 constexpr std::array kLaterCommands = {
-    CMD_PRINT_APPEND,    CMD_PRINT_FORUM,   CMD_SET_COLOURS,   CMD_SET_FONTS,    CMD_SUBJECT_LIST,
-    CMD_LIST_REGISTERED, CMD_CREATE_APPEND, CMD_MODIFY_APPEND, CMD_PRODUCT_INFO,
+    CMD_SET_COLOURS,   CMD_SET_FONTS,     CMD_LIST_REGISTERED,
+    CMD_CREATE_APPEND, CMD_MODIFY_APPEND, CMD_PRODUCT_INFO,
 };
 
 MenuItemTemplate Item(int id, const char* text) {
@@ -267,8 +269,10 @@ ResourceModule MakeResources() {
                        {kPictureHomeReleased, "talvorn-res/home998.png"},
                        {kPictureHomePressed, "talvorn-res/home999.png"}};
     module.pointers = {{kMarkPointer, "talvorn-res/mark479.png", 3, 16}};
-    module.dialogs = {NewFilenameDialog(), ProfileFileDialogTemplate(), DefaultsDialogTemplate(),
-                      GoToLineDialog(),    FindDialogTemplate(),        BookmarksDialogTemplate()};
+    module.dialogs = {NewFilenameDialog(),      ProfileFileDialogTemplate(),
+                      DefaultsDialogTemplate(), GoToLineDialog(),
+                      FindDialogTemplate(),     BookmarksDialogTemplate(),
+                      SubjectDialogTemplate(),  PrintDialogTemplate()};
     return module;
 }
 

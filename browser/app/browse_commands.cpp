@@ -5,6 +5,8 @@
 #include "browser/app/app_resources.h"
 #include "browser/app/browse_window.h"
 #include "browser/app/find_commands.h"
+#include "browser/app/print_dialog.h"
+#include "browser/app/subject_dialog.h"
 #include "browser/core/change.h"
 #include "browser/core/control_file.h"
 #include "browser/core/find.h"
@@ -411,11 +413,15 @@ void LoadFile(BrowseWindow& window, const std::string& path) {
         if (!stopped)
             return;
     }
+    // So is a subject list being built from the lines about to go.
+    if (!StopSubjectList(window))
+        return;
     // Step 2: the position in the forum shown so far is saved by BeginLoad.
     invalidate(window.hwndClient);
     const std::string& commandLineFile = Process().commandLineFile;
     const bool onDirectory = !commandLineFile.empty() && commandLineFile.back() == '\\';
     const browser::LoadStart start = browser::BeginLoad(d, path, onDirectory);
+    SubjectListAfterLoad(window);
     if (start == browser::LoadStart::NotLoaded) {
         EnableFileCommands(window, false);
         RefreshView(window);
@@ -625,6 +631,15 @@ void HandleCommand(BrowseWindow& window, int command) {
         break;
     case CMD_GO_TO_LINE:
         GoToLineCommand(window);
+        return;
+    case CMD_SUBJECT_LIST:
+        SubjectListCommand(window);
+        return;
+    case CMD_PRINT_FORUM:
+        PrintForumCommand(window);
+        return;
+    case CMD_PRINT_APPEND:
+        PrintAppendCommand(window);
         return;
     case CMD_REFRESH:
         if (browser::RefreshNeedsReload(d))

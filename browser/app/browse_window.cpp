@@ -7,6 +7,7 @@
 #include "browser/app/app_ids.h"
 #include "browser/app/app_resources.h"
 #include "browser/app/find_commands.h"
+#include "browser/app/subject_dialog.h"
 #include "browser/core/control_file.h"
 #include "browser/core/position.h"
 #include "browser/core/reader.h"
@@ -74,8 +75,12 @@ struct AnalyseRequest {
 };
 
 void WorkerHandler(Msg message, MsgParam mp1, MsgParam mp2) {
+    if (message == UM_LISTSUBJECTS) {
+        ListSubjectsOnWorker(mp1, mp2);
+        return;
+    }
     if (message != UM_ANALYSE)
-        return; // the subject list and registered fora requests come later
+        return; // the registered fora requests come later
     std::unique_ptr<AnalyseRequest> request(toPointer<AnalyseRequest>(mp2));
     if (!request || !request->window)
         return;
@@ -358,9 +363,13 @@ void ClientDestroy(Window client) {
     if (found == Windows().end())
         return;
     std::shared_ptr<BrowseWindow> window = found->second;
+    // The subject dialog goes first: it works on this window's record.
+    if (window->hwndSubjectDlg != kNoWindow)
+        destroyWindow(window->hwndSubjectDlg);
     StopReading(*window);
     // Without an answer from the worker the record stays with it.
-    if (window->data.AnalysisState.load() == browser::kAnalysisIdle) {
+    if (window->data.AnalysisState.load() == browser::kAnalysisIdle &&
+        window->subjectRequests.load() == 0) {
         if (!window->positionSaved)
             browser::SavePosition(window->data);
         browser::Reader(window->data, browser::ReaderMode::Close);
@@ -537,6 +546,14 @@ std::string HostArgumentToDos(const std::string& argument) {
 BrowserProcess& Process() {
     static BrowserProcess process;
     return process;
+}
+
+std::shared_ptr<BrowseWindow> SharedWindowOf(Window window) {
+    BrowseWindow* browse = WindowOf(window);
+    if (browse == nullptr)
+        return nullptr;
+    auto found = Windows().find(browse->hwndClient);
+    return found != Windows().end() ? found->second : nullptr;
 }
 
 BrowseWindow* WindowOf(Window window) {
@@ -739,8 +756,10 @@ Window OpenFirstWindow(const std::string& file) {
 }
 
 void StopReading(BrowseWindow& window) {
-    if (window.data.AnalysisState.load() == browser::kAnalysisIdle)
+    if (window.data.AnalysisState.load() == browser::kAnalysisIdle) {
+        StopSubjectList(window);
         return;
+    }
     window.data.StopSem = 1;
     // A window being destroyed no longer takes the worker's answer: then
     // the end of the worker's read is enough.
@@ -755,6 +774,7 @@ void StopReading(BrowseWindow& window) {
         window.data.StopSem = 0;
         window.data.AnalysisState = browser::kAnalysisIdle;
     }
+    StopSubjectList(window);
 }
 
 void PostAnalyse(BrowseWindow& window) {
@@ -856,6 +876,8 @@ void ShutDownBrowser() {
         process.worker->stop([](Msg message, MsgParam, MsgParam mp2) {
             if (message == UM_ANALYSE)
                 delete toPointer<AnalyseRequest>(mp2);
+            else if (message == UM_LISTSUBJECTS)
+                DiscardSubjectRequest(mp2);
         });
         process.worker.reset();
     }

@@ -67,6 +67,11 @@ struct BrowseWindow {
     std::atomic<bool> workerBusy{false}; // the worker is in a read for this window
     bool positionSaved = false;          // the close saved the reading position
     bool firstChunkSeen = false;
+
+    // The subject list dialog (made on the first F9) and the subject list
+    // requests posted to the worker that it has not finished yet.
+    winsys::Window hwndSubjectDlg = winsys::kNoWindow;
+    std::atomic<int> subjectRequests{0};
 };
 
 // One family of the font table with its sizes.
@@ -104,6 +109,9 @@ BrowserProcess& Process();
 
 // The browse window of a client (or frame) handle; null for other windows.
 BrowseWindow* WindowOf(winsys::Window window);
+// The same as a shared reference, which keeps the record alive for a
+// request to the worker; empty for other windows.
+std::shared_ptr<BrowseWindow> SharedWindowOf(winsys::Window window);
 
 // --- Shared operations.
 void ShowError(winsys::Window owner, std::string_view text);

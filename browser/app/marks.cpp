@@ -217,35 +217,33 @@ bool PutOnClipboard(BrowseWindow& window, const std::string& text) {
     return true;
 }
 
-void CopyAppendCommand(BrowseWindow& window) {
-    std::string text;
-    switch (browser::AppendText(window.data, text)) {
+// Puts a copy's text on the clipboard, or tells why there is none: the
+// error alarm when there is nothing to copy, string 10 for 64 KB or more.
+bool CopyToClipboard(BrowseWindow& window, CopyResult result, const std::string& text) {
+    switch (result) {
     case CopyResult::NothingToCopy:
         alarm(Alarm::Error);
-        return;
+        return false;
     case CopyResult::TooBig:
         ShowStringMessage(window.hwndFrame, kStringAppendTooBig, nullptr);
-        return;
+        return false;
     case CopyResult::Ok:
         break;
     }
-    if (PutOnClipboard(window, text))
+    return PutOnClipboard(window, text);
+}
+
+void CopyAppendCommand(BrowseWindow& window) {
+    std::string text;
+    const CopyResult result = browser::AppendText(window.data, text);
+    if (CopyToClipboard(window, result, text))
         browser::ShowMessage(window.data, browser::kAppendCopied);
 }
 
 void CopyMarkedCommand(BrowseWindow& window) {
     std::string text;
-    switch (browser::MarkedText(window.data, text)) {
-    case CopyResult::NothingToCopy:
-        alarm(Alarm::Error);
-        return;
-    case CopyResult::TooBig:
-        ShowStringMessage(window.hwndFrame, kStringAppendTooBig, nullptr);
-        return;
-    case CopyResult::Ok:
-        break;
-    }
-    if (PutOnClipboard(window, text))
+    const CopyResult result = browser::MarkedText(window.data, text);
+    if (CopyToClipboard(window, result, text))
         alarm(Alarm::Note);
 }
 

@@ -7,10 +7,14 @@
 
 #include <algorithm>
 #include <string_view>
+#include <unordered_map>
 
 namespace browser {
 
 namespace {
+
+constexpr std::uint32_t kHandleFieldMask = 0xFFFF;
+constexpr int kHandleLineShift = 16;
 
 std::string_view subjectOf(std::string_view line, int column) {
     std::string_view subject = line.substr(static_cast<std::size_t>(column) + kSubjectTag.size());
@@ -25,32 +29,50 @@ std::vector<SubjectItem> BuildSubjectList(const BrowserWindowData& window, bool 
     if (window.LinesShown == 0) {
         return items;
     }
-    for (int from = window.FirstLine;;) {
+    // Items by their upper-case text, so that a subject is matched against
+    // the list in one look-up however long the list is.
+    const int codePage = platform::ProcessCodePage();
+    std::unordered_map<std::string, std::size_t> itemOfText;
+    std::string key;
+    for (int from = window.FirstLine; window.StopSem.load() == 0;) {
         int column = -1;
         int hit = FindLine(window, kSubjectTag, true, false, from, column);
         if (hit < 0) {
             break;
         }
         std::string_view subject = subjectOf(LineText(window, hit), column);
-        auto same = std::find_if(items.begin(), items.end(), [&](const SubjectItem& item) {
-            return platform::CompareIgnoringCase(item.text, subject) == 0;
-        });
-        if (same != items.end()) {
-            same->count += 1;
+        key.assign(subject);
+        platform::ToUpperInPlace(key, codePage);
+        auto found = itemOfText.find(key);
+        if (found == itemOfText.end()) {
+            itemOfText.emplace(key, items.size());
+            items.push_back(SubjectItem{std::string(subject), 1, hit});
         } else {
-            SubjectItem item{std::string(subject), 1, hit};
-            auto at = items.end();
-            if (sorted) {
-                at = std::upper_bound(items.begin(), items.end(), item,
-                                      [](const SubjectItem& a, const SubjectItem& b) {
-                                          return platform::CompareIgnoringCase(a.text, b.text) < 0;
-                                      });
-            }
-            items.insert(at, std::move(item));
+            items[found->second].count += 1;
         }
         from = hit + 1;
     }
+    // No two items are equal letter case aside, so sorting at the end gives
+    // the order that inserting each item in its sorted place gives.
+    if (sorted) {
+        std::sort(items.begin(), items.end(), [](const SubjectItem& a, const SubjectItem& b) {
+            return platform::CompareIgnoringCase(a.text, b.text) < 0;
+        });
+    }
     return items;
+}
+
+std::uint32_t SubjectItemHandle(const SubjectItem& item) {
+    return (static_cast<std::uint32_t>(item.firstLine) << kHandleLineShift) |
+           (static_cast<std::uint32_t>(item.count) & kHandleFieldMask);
+}
+
+int SubjectHandleCount(std::uint32_t handle) {
+    return static_cast<int>(handle & kHandleFieldMask);
+}
+
+int SubjectHandleFirstLine(std::uint32_t handle) {
+    return static_cast<int>((handle >> kHandleLineShift) & kHandleFieldMask);
 }
 
 int SubjectToSelect(const BrowserWindowData& window, const std::vector<SubjectItem>& items) {

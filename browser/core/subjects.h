@@ -1,9 +1,12 @@
 #pragma once
 // The subject list of a forum: every distinct subject (letter case aside)
-// with the number of lines that carry it and the first of them.
+// with the number of lines that carry it and the first of them.  The
+// analysis worker builds it in one forward pass of the line search; the
+// subject list dialog shows it.
 
 #include "browser/core/window_data.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,8 +21,15 @@ struct SubjectItem {
 };
 
 // Builds the list from FirstLine on: in file order of first appearance, or
-// sorted ascending (letter case aside) when sorted is set.
+// sorted ascending (letter case aside) when sorted is set.  The build ends
+// early, with what it has found so far, when the window's StopSem is set.
 std::vector<SubjectItem> BuildSubjectList(const BrowserWindowData& window, bool sorted);
+
+// The list item handle of an item: its count in the low 16 bits and its
+// first line in the high 16 bits.
+std::uint32_t SubjectItemHandle(const SubjectItem& item);
+int SubjectHandleCount(std::uint32_t handle);
+int SubjectHandleFirstLine(std::uint32_t handle);
 
 // The item to select when the list is shown: the first whose text contains
 // the current append's subject (letter case aside) in one-append view, else 0;

@@ -74,5 +74,25 @@ TEST_F(SubjectList, TheCurrentAppendsSubjectIsSelectedInOneAppendView) {
               "Printing wide listings");
 }
 
+TEST_F(SubjectList, ItemHandlesCarryCountAndFirstLineUpToTheLastLineSlot) {
+    struct Case {
+        int count;
+        int firstLine;
+    };
+    for (const Case& c : {Case{1, 0}, Case{2, 15798}, Case{kMaxUsableLines, 15798}}) {
+        const std::uint32_t handle = SubjectItemHandle(SubjectItem{"x", c.count, c.firstLine});
+        EXPECT_EQ(SubjectHandleCount(handle), c.count);
+        EXPECT_EQ(SubjectHandleFirstLine(handle), c.firstLine);
+    }
+}
+
+TEST_F(SubjectList, AStopEndsTheBuildWithNothingMore) {
+    auto window = LoadWhole(WriteForum("CONF\SUBJ.FOR", sample()));
+    window->StopSem = 1;
+    EXPECT_TRUE(BuildSubjectList(*window, false).empty());
+    window->StopSem = 0;
+    EXPECT_EQ(BuildSubjectList(*window, false).size(), 5u);
+}
+
 } // namespace
 } // namespace browser::testing

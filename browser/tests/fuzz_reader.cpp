@@ -2,12 +2,15 @@
 // bits 1-6: how many times the rest is repeated to make larger files), four
 // bytes of fast-start byte offset, two of line, one of date length, then the
 // file.  Checked: no crash; the loaded lines are readable and bounded; a
-// forum read whole has exactly the lines of the file, each at its offset.
+// forum read whole has exactly the lines of the file, each at its offset;
+// the subject list counts every subject line once.
 
 #include "browser/core/findline.h"
 #include "browser/core/navigation.h"
 #include "browser/core/prefixes.h"
+#include "browser/core/print_file.h"
 #include "browser/core/reader.h"
+#include "browser/core/subjects.h"
 #include "browser/core/window_data.h"
 #include "platform/dosfs.h"
 
@@ -188,6 +191,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             }
         }
     }
+    // The subject list: each item's first line carries its subject; the
+    // counts add up to the subject lines; the print file's name is made of
+    // file-name characters.
+    for (bool sorted : {false, true}) {
+        int counted = 0;
+        for (const SubjectItem& item : BuildSubjectList(d, sorted)) {
+            Check(item.count >= 1 && item.firstLine >= d.FirstLine && item.firstLine < d.LineCount);
+            Check(std::strstr(d.LineTable[item.firstLine], "Subject:") != nullptr);
+            Check(SubjectHandleFirstLine(SubjectItemHandle(item)) == item.firstLine);
+            counted += item.count;
+        }
+        int lines = 0;
+        for (int i = d.FirstLine; i < d.LineCount; ++i)
+            lines += std::strstr(d.LineTable[i], "Subject:") != nullptr ? 1 : 0;
+        Check(counted == lines);
+    }
+    const std::string printName = PrintFileName(d);
+    Check(printName.size() >= 6 && printName.find_first_of("\\/:. ") == printName.size() - 4);
+
     SetOneAppendView(d, true);
     for (int step = 0; step < 5 && GotoAppend(d, false, true) >= 0; ++step) {
         Check(d.AppStart < d.AppEnd && d.AppEnd <= d.LineCount);

@@ -393,7 +393,9 @@ TEST_F(PrintTest, PortsMapToThePrintCommandOfTheirDestination) {
     };
     for (const Case& c : cases) {
         fs::remove(report_);
-        EXPECT_EQ(PrintFile(c.port, "C:\\FORA DIR\\MY; FORUM.PRT"), 0) << c.port;
+        int exitCode = -1;
+        EXPECT_EQ(PrintFile(c.port, "C:\\FORA DIR\\MY; FORUM.PRT", exitCode), kOk) << c.port;
+        EXPECT_EQ(exitCode, 0) << c.port;
         ChildReport report;
         ASSERT_TRUE(readReport(report_, report)) << c.port;
         EXPECT_EQ(report.arguments, c.expected) << c.port;
@@ -418,18 +420,25 @@ TEST_F(PrintTest, DevicesSettingsAreAnEditableTextFile) {
     EXPECT_EQ(readFile(DevicesConfigPath()), "# my printers\nnonsense line\nLPT4 = new_one\n");
 }
 
-TEST_F(PrintTest, PrintReturnsTheCommandsExitCode) {
-    setenv("PROF_EXIT_CODE", "4", 1);
-    EXPECT_EQ(PrintFile("LPT1", "C:\\FORA DIR\\MY; FORUM.PRT"), 4);
+TEST_F(PrintTest, TheCommandsExitCodeIsKeptApartFromTheLayersCodes) {
+    // The print command's 2 is not the layer's "file not found".
+    for (const char* code : {"2", "4"}) {
+        setenv("PROF_EXIT_CODE", code, 1);
+        int exitCode = -1;
+        EXPECT_EQ(PrintFile("LPT1", "C:\\FORA DIR\\MY; FORUM.PRT", exitCode), kOk) << code;
+        EXPECT_EQ(exitCode, std::atoi(code));
+    }
 }
 
 TEST_F(PrintTest, PrintFailures) {
-    EXPECT_EQ(PrintFile("LPT5", "C:\\FORA DIR\\MY; FORUM.PRT"), kInvalidParameter);
-    EXPECT_EQ(PrintFile("COM1", "C:\\FORA DIR\\MY; FORUM.PRT"), kInvalidParameter);
-    EXPECT_EQ(PrintFile("LPT1", "C:\\FORA DIR\\NONE.PRT"), kFileNotFound);
-    EXPECT_EQ(PrintFile("LPT1", "C:\\FORA DIR"), kFileNotFound);
+    int exitCode = -1;
+    EXPECT_EQ(PrintFile("LPT5", "C:\\FORA DIR\\MY; FORUM.PRT", exitCode), kInvalidParameter);
+    EXPECT_EQ(PrintFile("COM1", "C:\\FORA DIR\\MY; FORUM.PRT", exitCode), kInvalidParameter);
+    EXPECT_EQ(PrintFile("LPT1", "C:\\FORA DIR\\NONE.PRT", exitCode), kFileNotFound);
+    EXPECT_EQ(PrintFile("LPT1", "C:\\FORA DIR", exitCode), kFileNotFound);
     setenv("PATH", "/nonexistent", 1);
-    EXPECT_EQ(PrintFile("LPT1", "C:\\FORA DIR\\MY; FORUM.PRT"), kFileNotFound);
+    EXPECT_EQ(PrintFile("LPT1", "C:\\FORA DIR\\MY; FORUM.PRT", exitCode), kFileNotFound);
+    EXPECT_EQ(exitCode, 0);
     EXPECT_FALSE(fs::exists(report_));
 }
 
@@ -444,7 +453,8 @@ TEST_F(PrintTest, DestinationsThatCouldBeMisreadAreRefused) {
     fs::create_directories(fs::path(DevicesConfigPath()).parent_path());
     std::ofstream(DevicesConfigPath(), std::ios::app) << "LPT3 = -o evil\n";
     EXPECT_TRUE(PrintCommand("LPT3", "/f").empty());
-    EXPECT_EQ(PrintFile("LPT3", "C:\\FORA DIR\\MY; FORUM.PRT"), kInvalidParameter);
+    int exitCode = -1;
+    EXPECT_EQ(PrintFile("LPT3", "C:\\FORA DIR\\MY; FORUM.PRT", exitCode), kInvalidParameter);
     EXPECT_FALSE(fs::exists(report_));
 }
 
