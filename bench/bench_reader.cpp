@@ -115,29 +115,41 @@ LoadedForum ReadForum(const std::string& dosPath) {
     return forum;
 }
 
-// The limit: the whole file read with open/read into one buffer and split
-// into lines with memchr, nothing of the suite on the way.
-std::size_t RawSplit(const std::string& hostPath, std::string& buffer,
+// The limit: the whole file read with open/read in 32 KB blocks straight
+// into one buffer (kept between runs, so neither zero-filled nor grown) and
+// split into lines with memchr, nothing of the suite on the way.
+struct RawBuffer {
+    std::unique_ptr<char[]> bytes;
+    std::size_t capacity = 0;
+    std::size_t size = 0;
+};
+
+std::size_t RawSplit(const std::string& hostPath, RawBuffer& buffer,
                      std::vector<const char*>& starts) {
     constexpr std::size_t kBlock = 32768;
-    buffer.clear();
     starts.clear();
+    buffer.size = 0;
     const int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         return 0;
     }
     for (;;) {
-        const std::size_t used = buffer.size();
-        buffer.resize(used + kBlock);
-        const ssize_t got = ::read(fd, buffer.data() + used, kBlock);
-        buffer.resize(used + static_cast<std::size_t>(got > 0 ? got : 0));
+        if (buffer.capacity - buffer.size < kBlock) {
+            const std::size_t grown = std::max<std::size_t>(2 * buffer.capacity, 4 * kBlock);
+            auto bigger = std::make_unique_for_overwrite<char[]>(grown);
+            std::memcpy(bigger.get(), buffer.bytes.get(), buffer.size);
+            buffer.bytes = std::move(bigger);
+            buffer.capacity = grown;
+        }
+        const ssize_t got = ::read(fd, buffer.bytes.get() + buffer.size, kBlock);
         if (got <= 0) {
             break;
         }
+        buffer.size += static_cast<std::size_t>(got);
     }
     ::close(fd);
-    const char* at = buffer.data();
-    const char* end = at + buffer.size();
+    const char* at = buffer.bytes.get();
+    const char* end = at + buffer.size;
     while (at < end) {
         starts.push_back(at);
         const void* lineFeed = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
@@ -153,7 +165,7 @@ std::size_t RawSplit(const std::string& hostPath, std::string& buffer,
 void ReadAgainstRawSplit(benchmark::State& state, const std::string& hostPath, const char* path,
                          double goal) {
     const std::string dosPath = DosPathOf(hostPath);
-    std::string buffer;
+    RawBuffer buffer;
     std::vector<const char*> starts;
     bench::PairedRatio pairs;
     int lines = 0;
@@ -169,7 +181,7 @@ void ReadAgainstRawSplit(benchmark::State& state, const std::string& hostPath, c
         }
     }
     state.counters["lines"] = lines;
-    state.counters["bytes"] = static_cast<double>(buffer.size());
+    state.counters["bytes"] = static_cast<double>(buffer.size);
     bench::Record(state, path, pairs, goal);
 }
 
@@ -189,7 +201,7 @@ BENCHMARK(BM_ReaderLoad100KB)->Unit(benchmark::kMicrosecond);
 void BM_FindLineNothingFound(benchmark::State& state) {
     const char* text = kAbsentTexts[state.range(0)];
     LoadedForum forum = ReadForum(DosPathOf(SampleForumHostPath()));
-    std::string buffer;
+    RawBuffer buffer;
     std::vector<const char*> starts;
     RawSplit(SampleForumHostPath(), buffer, starts);
     const std::size_t textLength = std::strlen(text);
@@ -202,7 +214,7 @@ void BM_FindLineNothingFound(benchmark::State& state) {
                 int column = -1;
                 found = FindLine(*forum.window, text, false, false, 0, column);
             },
-            [&] { plain = memmem(buffer.data(), buffer.size(), text, textLength); });
+            [&] { plain = memmem(buffer.bytes.get(), buffer.size, text, textLength); });
         benchmark::DoNotOptimize(found);
         benchmark::DoNotOptimize(plain);
         if (found != -1 || plain != nullptr) {
