@@ -76,10 +76,10 @@ ReadResult FreeSegments(BrowserWindowData& d) {
 // A new load of the window: its segments are kept for the text of the next
 // file (memory given back and taken again on every load costs more than
 // the load's own work on a small forum); nothing in them counts any more.
+// The line table is cleared by the rewind that follows.
 void ForgetSegments(BrowserWindowData& d) {
     d.SegUsed.fill(0);
     d.CurSeg = 0;
-    ClearLineTable(d);
 }
 
 ReadResult RewindReader(BrowserWindowData& d) {
