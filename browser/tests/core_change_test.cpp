@@ -432,6 +432,40 @@ TEST_F(FastStartPositioning, AForumReadAgainAfterAFastStartKeepsOnlyItsOwnReturn
     EXPECT_EQ(window->RefStack[0], headerOf(*window, 6));
 }
 
+TEST_F(FastStartPositioning, AReferenceFollowedWhileTheForumIsReadAgainWholeStaysOnTheStack) {
+    // The positioning on the part read first waits for the rest (the next
+    // header is not in the first read); the stored line number is three too
+    // high, so the head does not join and the forum is read again whole.
+    std::vector<Append> list = appends(0, 2);
+    list[1].bodyLines = 1500;
+    std::string path = WriteForum(kName, forum(list));
+    SaveAtAppend(path, 1);
+    ForaProfile().writeString(path, "TopAppLine",
+                              std::to_string(std::stoi(Key(path, "TopAppLine")) + 3));
+
+    BrowserWindowData window;
+    window.Ui = &ui_;
+    int pendingAfterFastStart = -1;
+    LoadOutcome outcome =
+        LoadForumNow(window, path, [&](BrowserWindowData& d, PositionPoint point) {
+            if (point == PositionPoint::AfterFullRead) {
+                PushReturn(d, 2); // the user followed a reference meanwhile
+            }
+            if (point == PositionPoint::AfterBackground) {
+                return CompleteDeferredPositioning(d) == 1;
+            }
+            const bool positioned = PositionAtLastViewed(d) == 1;
+            if (point == PositionPoint::AfterFastStart) {
+                pendingAfterFastStart = d.RepositionPending;
+            }
+            return positioned;
+        });
+    EXPECT_EQ(outcome.start, LoadStart::FastStarted);
+    ASSERT_EQ(pendingAfterFastStart, 1);
+    ASSERT_GE(window.RefDepth, 1);
+    EXPECT_EQ(window.RefStack[0], 2);
+}
+
 // The texts the user reads, letter for letter.
 TEST(MessageTexts, ReadAsTheUserSeesThem) {
     struct Case {
