@@ -73,6 +73,19 @@ TEST_F(ReadingPositionTest, AMiddleAppendIsNotTheLastAndTheQuestionComesOnlyOnce
     EXPECT_EQ(Key(kApp, "TopAppDate"), "10:42:07 on 93/05/14");
 }
 
+TEST_F(ReadingPositionTest, TheAppendBeforeALastAppendOfOneLineIsNotTheLast) {
+    std::vector<std::string> lines = threeAppends();
+    lines.push_back(Header("TEST", "13:00:00 on 93/05/17")); // line 10, the whole last append
+    std::string path = WriteForum("CONF\\TEST.FOR", lines);
+    auto window = LoadWhole(path);
+    SaveAt(*window, 8);
+    EXPECT_EQ(Key(kApp, "TopAppLine"), "7");
+    EXPECT_EQ(Key(kApp, "NextAppLine"), "10");
+    EXPECT_EQ(Key(kApp, "IsLastAppend"), "0");
+    SaveAt(*window, 10);
+    EXPECT_EQ(Key(kApp, "IsLastAppend"), "1");
+}
+
 TEST_F(ReadingPositionTest, AnsweringNoOrNotReadingOneAppendSavesNothing) {
     std::string path = WriteForum("CONF\\TEST.FOR", threeAppends());
     auto window = LoadWhole(path);
