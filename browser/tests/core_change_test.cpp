@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace browser::testing {
@@ -139,6 +140,12 @@ TEST_F(ChangeDetection, EqualModificationDateCountsOnlyWhenTheFileChanged) {
     // Written again since (a new stamp): the modification may be new.
     WriteForum(kName, forum(list));
     EXPECT_REOPEN(path, (Expect{std::string(kRepositionedModified), 4}));
+
+    // The same stamp with another size: changed too.
+    SaveAtAppend(path, 4);
+    const int size = std::stoi(Key(path, "LastWriteSize"));
+    ForaProfile().writeString(path, "LastWriteSize", std::to_string(size + 1));
+    EXPECT_REOPEN(path, (Expect{std::string(kRepositionedModified), 4}));
 }
 
 TEST_F(ChangeDetection, InsertedAppendsAndAnOlderModifiedOneShowTheModifiedOneFirst) {
@@ -189,6 +196,33 @@ TEST_F(ChangeDetection, PrunedForumReportsThePruningAndTheBackwardSearch) {
     auto window = Reopen(path);
     ASSERT_EQ(window->RefDepth, 1);
     EXPECT_EQ(window->RefStack[0], headerOf(*window, 7));
+}
+
+TEST_F(ChangeDetection, PruningIsSaidOnlyWhenTheFileShrankByMoreThanAFifth) {
+    struct Case {
+        const char* what;
+        double shrink; // of the size stored at the last visit
+        bool pruned;
+    };
+    const Case cases[] = {
+        {"shrunk by 18 %", 0.18, false},
+        {"shrunk by 22 %", 0.22, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string path = WriteForum(kName, forum(appends(0, 9)));
+        SaveAtAppend(path, 6);
+        // Two appends gone at the top, two new at the end: the stored line
+        // now holds another header and the append is found above it.
+        WriteForum(kName, forum(appends(2, 11)));
+        const double size = LoadWhole(path)->LastWriteSize;
+        ForaProfile().writeString(path, "LastWriteSize",
+                                  std::to_string(std::llround(size / (1 - c.shrink))));
+        int result = 0;
+        auto window = PositionWhole(path, result);
+        EXPECT_EQ(result, 1);
+        EXPECT_EQ(shown("The Forum has been pruned"), c.pruned);
+    }
 }
 
 TEST_F(ChangeDetection, MovedUpWithAModifiedAppendAboveShowsTheModifiedOne) {
