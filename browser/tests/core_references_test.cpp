@@ -67,6 +67,7 @@ TEST_F(References, ReferenceLineWordings) {
          {"Ref: APPEND at " + dateOf(1) + rest(1), "Ref: Append at " + dateOf(0) + rest(0)},
          0,
          ""},
+        {"exactly five words", {"Ref: Append at 11:00:00 on"}, 1, ""},
         {"fewer than five words",
          {"Ref: Append at 10:00:00"},
          -1,
