@@ -7,6 +7,8 @@
 #include "browser/app/app_ids.h"
 #include "browser/app/app_resources.h"
 #include "browser/app/find_commands.h"
+#include "browser/app/product_info.h"
+#include "browser/app/registered_dialog.h"
 #include "browser/app/subject_dialog.h"
 #include "browser/core/control_file.h"
 #include "browser/core/position.h"
@@ -79,8 +81,12 @@ void WorkerHandler(Msg message, MsgParam mp1, MsgParam mp2) {
         ListSubjectsOnWorker(mp1, mp2);
         return;
     }
+    if (message == UM_LOADREGFORA) {
+        LoadRegisteredOnWorker(mp1, mp2);
+        return;
+    }
     if (message != UM_ANALYSE)
-        return; // the registered fora requests come later
+        return;
     std::unique_ptr<AnalyseRequest> request(toPointer<AnalyseRequest>(mp2));
     if (!request || !request->window)
         return;
@@ -819,6 +825,7 @@ void CloseBrowseWindow(BrowseWindow& window) {
                 }
             }
         }
+        RegisteredWindowClosing(window);
         destroyWindow(frame);
         return;
     }
@@ -857,6 +864,11 @@ bool StartBrowser(const std::string& programPath, const std::vector<std::string>
     // Step 4: the screen.
     process.screen = screenSize();
 
+    // Step 5: the product information box for the desktop's logo time.
+    const long logoTime = platform::UserProfile().queryInt("WX_ControlPanel", "LogoDisplayTime", 0);
+    if (logoTime > 0)
+        ProductInfoBox(kDesktopWindow, static_cast<int>(logoTime));
+
     // Step 7 and 8: the first window and the task-list entry.
     const Window client = OpenFirstWindow(process.commandLineFile);
     if (client == kNoWindow)
@@ -878,9 +890,12 @@ void ShutDownBrowser() {
                 delete toPointer<AnalyseRequest>(mp2);
             else if (message == UM_LISTSUBJECTS)
                 DiscardSubjectRequest(mp2);
+            else if (message == UM_LOADREGFORA)
+                DiscardRegisteredRequest(mp2);
         });
         process.worker.reset();
     }
+    DestroyRegisteredDialog();
     if (process.help != nullptr) {
         DestroyHelpInstance(process.help);
         process.help = nullptr;

@@ -19,6 +19,7 @@ namespace {
 
 constexpr std::size_t kPathLength = 79;
 constexpr std::size_t kLineSize = 128;
+constexpr const char* kUnknownStamp = "000000000000"; // what FileStamp gives for no file
 constexpr const char* kTooManyFora =
     "Registered fora list currently limited to 280 items.  This should be fixed in a later "
     "version.";
@@ -72,6 +73,18 @@ void applySaved(RegisteredFora& fora, const SavedPosition& saved) {
     entry->Viewed = kViewedSaved;
 }
 
+// With the mutex held and no load running.
+void dropTable(RegisteredFora& fora) {
+    fora.table.clear();
+    fora.savedNames.clear();
+    fora.tableLoaded = false;
+    fora.nameList.clear();
+    fora.nameListLoaded = false;
+    fora.forumCount = 0;
+    fora.pending.clear();
+    fora.dropAfterLoad = false;
+}
+
 // Step 2 to 6: the name list and the table from the profile file.
 int loadTable(RegisteredFora& fora, UiSink& ui) {
     const platform::Profile& profile = ForaProfile();
@@ -97,10 +110,12 @@ int loadTable(RegisteredFora& fora, UiSink& ui) {
         if (each.size() > kMaxRegisteredFora) {
             ui.ShowError(kTooManyFora);
         }
+        each.resize(fora.table.size());
         for (std::size_t i = 0; i < fora.table.size(); ++i) {
             ReadPosition(each[i], fora.table[i]);
             fora.table[i].Viewed = kNotViewed;
         }
+        fora.savedNames = std::move(each);
         fora.tableLoaded = true;
     } catch (const std::bad_alloc&) {
         fora.nameList.clear();
@@ -198,7 +213,10 @@ void buildListing(RegisteredFora& fora, RegisteredListing& listing, bool listing
         }
         char stamp[kStampSize] = {};
         uint32_t size = FileStamp(entry.Path, stamp);
-        bool changed = !equalIgnoringCase(stamp, entry.LastWriteDate);
+        // A file that cannot be examined (gone, or its path cut short) has
+        // not changed: only a stamp that was read can differ.
+        const bool examined = !(size == 0 && std::strcmp(stamp, kUnknownStamp) == 0);
+        bool changed = examined && !equalIgnoringCase(stamp, entry.LastWriteDate);
         if (diagnostic.isOpen()) {
             writeDiagnosticLine(diagnostic, entry, stamp, size);
         }
@@ -309,6 +327,9 @@ int LoadRegisteredList(RegisteredFora& fora, RegisteredListing& listing, bool li
         applySaved(fora, saved);
     }
     fora.pending.clear();
+    if (fora.dropAfterLoad) {
+        dropTable(fora);
+    }
     fora.loading = false;
     return result;
 }
@@ -325,13 +346,50 @@ void NoteSavedPosition(const ReadingPosition& saved, bool registered) {
     fora.ListStale = true;
 }
 
+bool DeleteRegistration(RegisteredFora& fora, int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= fora.table.size() ||
+        fora.table[index].Name[0] == '\0') {
+        return false;
+    }
+    platform::Profile& profile = ForaProfile();
+    if (!profile.isOpen()) {
+        return false;
+    }
+    const std::string& saved = static_cast<std::size_t>(index) < fora.savedNames.size()
+                                   ? fora.savedNames[index]
+                                   : std::string(fora.table[index].Name);
+    profile.deleteApplication(saved);
+    fora.table[index].Name[0] = '\0';
+    return true;
+}
+
+int FindListLine(const std::vector<std::string>& lines, std::string_view text, int start) {
+    const int count = static_cast<int>(lines.size());
+    if (text.empty() || count == 0) {
+        return -1;
+    }
+    const int codePage = platform::ProcessCodePage();
+    std::string wanted(text);
+    platform::ToUpperInPlace(wanted, codePage);
+    start = start < 0 || start >= count ? 0 : start;
+    for (int step = 0; step < count; ++step) {
+        const int line = (start + step) % count;
+        std::string upper = lines[line];
+        platform::ToUpperInPlace(upper, codePage);
+        if (upper.find(wanted) != std::string::npos) {
+            return line;
+        }
+    }
+    return -1;
+}
+
 void FreeRegisteredList(RegisteredFora& fora) {
     std::lock_guard<std::mutex> lock(fora.mutex);
-    fora.table.clear();
-    fora.tableLoaded = false;
-    fora.nameList.clear();
-    fora.nameListLoaded = false;
-    fora.forumCount = 0;
+    if (fora.loading) {
+        fora.dropAfterLoad = true; // the worker still reads them
+        return;
+    }
+    dropTable(fora);
 }
 
 } // namespace browser

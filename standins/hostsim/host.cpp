@@ -18,7 +18,7 @@ namespace {
 
 // Published HLLAPI return codes the host answers with.
 constexpr std::int16_t kOk = 0;
-constexpr std::int16_t kNotConnected = 1; // also: unknown session
+constexpr std::int16_t kNotConnected = 1;   // also: unknown session
 constexpr std::int16_t kParameterError = 2; // also: a length out of range
 constexpr std::int16_t kPositionError = 7;  // a position outside the presentation space
 constexpr std::int16_t kSessionInUse = 11;
@@ -256,6 +256,11 @@ struct Host::State {
         }
     }
 
+    // A request KONFEX does not take: the reason, and that it was refused.
+    static void Refuse(Session& s, const std::string& reason) {
+        s.Print("KONFEX: " + reason + "; request refused.");
+    }
+
     // KONFEX SENDTO w1 w2 w3 APPEND forum [modification words]
     void Konfex(Session& s, const std::vector<std::string>& words) {
         std::size_t appendAt = 0;
@@ -267,29 +272,37 @@ struct Host::State {
         }
         if (words.size() < 2 || Upper(words[1]) != "SENDTO" || appendAt < 3 ||
             appendAt + 1 >= words.size()) {
-            s.Print("KONFEX: use KONFEX SENDTO node conference owner APPEND forum");
+            Refuse(s, "use KONFEX SENDTO node conference owner APPEND forum");
             return;
         }
         if (s.spec.kind == HostKind::Dial && !s.conferenceOpen) {
-            s.Print("KONFEX: the conference tool is not open.");
+            Refuse(s, "the conference tool is not open");
             return;
         }
         const std::string forumName = Upper(words[appendAt + 1]);
         const std::string modificationWords = Join(words, appendAt + 2);
         ForumFile forum;
         if (!ValidHostName(forumName) || !fora.Find(forumName, forum)) {
-            s.Print("KONFEX: forum " + forumName + " not found on this host.");
+            Refuse(s, "forum " + forumName + " not found on this host");
             return;
         }
         HostFileId upload{forumName, "APPEND", 'A'};
         std::string bytes;
         if (!disk.Read(upload, bytes)) {
-            s.Print("KONFEX: file " + forumName + " APPEND A not found.");
+            Refuse(s, "file " + forumName + " APPEND A not found");
             return;
         }
-        s.Print("KONFEX: 1 request for disk " + forumName + " APPEND A accepted.");
+        const std::string accepted =
+            "KONFEX: 1 request for disk " + forumName + " APPEND A accepted.";
         const char letter = s.spec.letter;
-        Later(config.konfexMs, [this, forum, bytes, modificationWords, upload, letter] {
+        const int acceptDelay = faults.acceptDelayMs;
+        if (acceptDelay > 0) {
+            Later(acceptDelay, [this, letter, accepted] { PrintOn(letter, accepted); });
+        } else {
+            s.Print(accepted);
+        }
+        Later(acceptDelay + config.konfexMs, [this, forum, bytes, modificationWords, upload,
+                                              letter] {
             const bool posted =
                 fora.Post(forum, HostDisk::Records(bytes), modificationWords, std::time(nullptr),
                           config.userId + " at " + config.nodeName);
@@ -433,6 +446,10 @@ std::size_t Host::Call(ClientId client, std::uint16_t function, unsigned char* d
             rc = kParameterError;
         } else if (st.faults.busyKeys > 0) {
             --st.faults.busyKeys;
+            rc = st.faults.busyRc;
+        } else if (!st.faults.refuseEnterOn.empty() &&
+                   text(length).find("@E") != std::string::npos &&
+                   connected->input.find(st.faults.refuseEnterOn) != std::string::npos) {
             rc = st.faults.busyRc;
         } else {
             st.PressKeys(*connected, text(length));

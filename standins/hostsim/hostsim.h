@@ -52,6 +52,8 @@ struct Faults {
     std::int16_t connectRc = 0;      // code of a successful connect (0 or 4)
     bool toolNeverCompletes = false; // RQTLSTUP and RQTGETDL never finish
     std::string statusText;          // replaces "RUNNING" on QZ screens when set
+    std::string refuseEnterOn;       // Enter is refused (busyRc) while the input holds this
+    int acceptDelayMs = 0;           // KONFEX shows that it took a request only after this
 };
 
 // HLLAPI function numbers the host serves.

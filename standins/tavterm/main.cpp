@@ -7,6 +7,7 @@
 //           [--delta-file] [--tool-ms N] [--transfer-ms N]
 //           [--busy-keys N] [--busy-rc 4|5] [--session-in-use N]
 //           [--connect-rc 0|4] [--never-complete] [--status-text TEXT]
+//           [--refuse-enter-on TEXT] [--accept-delay-ms N]
 //           [--user ID] [--node NAME] [--screenshot FILE.png]
 
 #include "standins/tavterm/screen_window.h"
@@ -37,6 +38,7 @@ constexpr const char* kUsage =
     "               [--tool-ms N] [--transfer-ms N]\n"
     "               [--busy-keys N] [--busy-rc 4|5] [--session-in-use N]\n"
     "               [--connect-rc 0|4] [--never-complete] [--status-text T]\n"
+    "               [--refuse-enter-on T] [--accept-delay-ms N]\n"
     "               [--user ID] [--node NAME] [--screenshot FILE.png]\n";
 
 constexpr const char* kHelp =
@@ -66,6 +68,8 @@ constexpr const char* kHelp =
     "  --connect-rc 0|4    the return code of a successful connect (default 0)\n"
     "  --never-complete    RQTLSTUP and RQTGETDL never finish\n"
     "  --status-text T     T in place of RUNNING on QZ screens\n"
+    "  --refuse-enter-on T Enter is refused (busy rc) while the input field holds T\n"
+    "  --accept-delay-ms N KONFEX shows that it took a request only N ms later\n"
     "\n"
     "Exit status: 0 after a normal end, 1 when the relay objects or the socket\n"
     "cannot be made, 2 for a command line that is not understood.\n";
@@ -148,6 +152,10 @@ int main(int argc, char** argv) {
             faults.toolNeverCompletes = true;
         } else if (arg == "--status-text" && hasValue) {
             faults.statusText = argv[++i];
+        } else if (arg == "--refuse-enter-on" && hasValue) {
+            faults.refuseEnterOn = argv[++i];
+        } else if (arg == "--accept-delay-ms" && hasValue && Number(argv[++i], number)) {
+            faults.acceptDelayMs = number;
         } else {
             return Usage();
         }
