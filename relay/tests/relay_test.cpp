@@ -100,6 +100,8 @@ public:
         return seen_;
     }
     std::atomic<int> requests{0};
+    // Requests still to be answered; -1: all of them.
+    std::atomic<int> answersLeft{-1};
 
 private:
     void serve() {
@@ -120,8 +122,11 @@ private:
                 seen_.push_back(std::move(s));
             }
             ++requests;
-            if (!answerRequests_) {
+            if (!answerRequests_ || answersLeft == 0) {
                 continue;
+            }
+            if (answersLeft > 0) {
+                --answersLeft;
             }
             answer_(view);
             relay::AnswerWritten(*lock());
@@ -288,6 +293,37 @@ TEST(RelayTest, TerminalStartedAfterAFailedCallIsFoundByTheNextCall) {
     }
     HLLAPI(&function, data.data(), &length, &rc);
     EXPECT_EQ(rc, 5);
+}
+
+TEST(RelayTest, ARequestTakenByATerminalThatThenEndsIsNotHandedToTheNextOne) {
+    auto first = std::make_unique<FakeTerminal>([](relay::HllInfoView& v) { v.setApiret(1); });
+    first->answersLeft = 1;
+    std::vector<char> data = Pattern(relay::kDataBytes);
+    std::uint16_t function = 2;
+    std::int16_t length = 0;
+    std::int16_t rc = 0;
+    HLLAPI(&function, data.data(), &length, &rc);
+    ASSERT_EQ(rc, 1); // the objects are kept from this call
+
+    // The next request is taken and never answered; the terminal program
+    // ends and another one starts at once.
+    std::unique_ptr<FakeTerminal> second;
+    std::thread replacer([&] {
+        while (first->requests.load() < 2) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        first->stop();
+        second = std::make_unique<FakeTerminal>([](relay::HllInfoView& v) { v.setApiret(2); });
+    });
+    EXPECT_EQ(HLLAPI(&function, data.data(), &length, &rc), 5);
+    replacer.join();
+    EXPECT_EQ(rc, 5);
+    EXPECT_EQ(second->requests.load(), 0);
+
+    // The call after it goes to the new terminal program.
+    HLLAPI(&function, data.data(), &length, &rc);
+    EXPECT_EQ(rc, 2);
+    EXPECT_EQ(second->requests.load(), 1);
 }
 
 TEST(RelayTest, TerminalEndingWhileACallWaitsEndsTheCallWithFive) {
