@@ -22,11 +22,8 @@ namespace {
 
 constexpr int kStringTableLastId = 19;
 
-// Commands of features that come later (composing appends).
-constexpr std::array kLaterCommands = {
-    CMD_CREATE_APPEND,
-    CMD_MODIFY_APPEND,
-};
+// Commands of features that come later (none at present).
+constexpr std::array<int, 0> kLaterCommands{};
 
 MenuItemTemplate Item(int id, const char* text) {
     const bool later =

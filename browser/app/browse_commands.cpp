@@ -4,6 +4,7 @@
 #include "browser/app/app_ids.h"
 #include "browser/app/app_resources.h"
 #include "browser/app/browse_window.h"
+#include "browser/app/compose_commands.h"
 #include "browser/app/find_commands.h"
 #include "browser/app/option_dialogs.h"
 #include "browser/app/print_dialog.h"
@@ -566,6 +567,8 @@ void HandleCommand(BrowseWindow& window, int command) {
     if (command < CMD_WINDOW_FIRST)
         browser::ShowMessage(d, "");
     if (FindAndMarkCommand(window, command))
+        return;
+    if (ComposeCommand(window, command))
         return;
 
     switch (command) {

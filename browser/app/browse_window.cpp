@@ -6,6 +6,7 @@
 
 #include "browser/app/app_ids.h"
 #include "browser/app/app_resources.h"
+#include "browser/app/compose_commands.h"
 #include "browser/app/find_commands.h"
 #include "browser/app/product_info.h"
 #include "browser/app/registered_dialog.h"
@@ -16,6 +17,7 @@
 #include "browser/core/reader_load.h"
 #include "browser/core/settings.h"
 #include "browser/core/view.h"
+#include "editor/editor.h"
 #include "platform/dosfs.h"
 #include "platform/profile.h"
 #include "platform/suite_directory.h"
@@ -184,6 +186,7 @@ void CreateFrameControls(BrowseWindow& window) {
         visible | buttonstyle::UserButton | buttonstyle::NoPointerFocus | buttonstyle::NoBorder;
     window.hwndHomeButton = MakeControl(window, controlclass::Button, "", picture, ID_HOME_BUTTON);
     window.hwndDropButton = MakeControl(window, controlclass::Button, "", picture, ID_DRAG_BUTTON);
+    InstallAppendDrag(window);
     window.hwndMessageFrame = MakeControl(window, controlclass::Static, "",
                                           visible | staticstyle::FrameRect, ID_MESSAGE_FRAME);
     window.hwndMessage = MakeControl(
@@ -531,6 +534,7 @@ bool InitialiseOnce() {
     process.help = CreateHelpInstance(HelpInit{"TALVORN.HLP", "Talvorna Help", &helpTable}, &error);
     if (process.help == nullptr)
         ShowStringMessage(kDesktopWindow, 15, nullptr);
+    editor::SetEditorHelp(process.help);
     return true;
 }
 
@@ -806,6 +810,10 @@ void SaveWindowSettings(BrowseWindow& window) {
 
 void CloseBrowseWindow(BrowseWindow& window) {
     BrowserProcess& process = Process();
+    // Before the last window goes every editor is asked to close; one whose
+    // user does not quit keeps the program and this window.
+    if (process.windowCount <= 1 && !editor::CloseAllEditors())
+        return;
     SaveWindowSettings(window);
     const Window frame = window.hwndFrame;
     // The reading position is saved while the window still stands (the
@@ -897,6 +905,7 @@ void ShutDownBrowser() {
     }
     DestroyRegisteredDialog();
     if (process.help != nullptr) {
+        editor::SetEditorHelp(nullptr);
         DestroyHelpInstance(process.help);
         process.help = nullptr;
     }

@@ -115,10 +115,10 @@ protected:
 
 TEST_F(RegisteredDialogTest, GroupsMarksAndTheCountLine) {
     StartEmpty();
-    const std::string full = Forum("FORA\\PCTOOLS\\FULL.FOR");
+    const std::string full = Forum("FORA\\TOOLERY\\FULL.FOR");
     const std::string grown = Forum("FORA\\HOSTNEWS\\GROWN.FOR");
     const std::string half = Forum("FORA\\HOSTNEWS\\HALF.FOR");
-    const std::string halfChanged = Forum("FORA\\PCTOOLS\\HALFNEW.FOR");
+    const std::string halfChanged = Forum("FORA\\TOOLERY\\HALFNEW.FOR");
     Register(full, true, StampOf(full));
     Register(grown, true, kOldStamp);
     Register(half, false, StampOf(half));
@@ -134,10 +134,10 @@ TEST_F(RegisteredDialogTest, GroupsMarksAndTheCountLine) {
     EXPECT_EQ(lines[1].substr(0, 27), "> GROWN          HOSTNEWS  ");
     EXPECT_EQ(lines[2], "---------- Partially Viewed");
     // Partially viewed whether or not the file changed, ">" when it did.
-    EXPECT_EQ(lines[3].substr(0, 27), "> HALFNEW        PCTOOLS   ");
+    EXPECT_EQ(lines[3].substr(0, 27), "> HALFNEW        TOOLERY   ");
     EXPECT_EQ(lines[4].substr(0, 27), "  HALF           HOSTNEWS  ");
     EXPECT_EQ(lines[5], "---------- Fully Viewed");
-    EXPECT_EQ(lines[6].substr(0, 27), "  FULL           PCTOOLS   ");
+    EXPECT_EQ(lines[6].substr(0, 27), "  FULL           TOOLERY   ");
     EXPECT_EQ(StatusText(), "4 Fora (2 files changed)");
     EXPECT_EQ(Selected(), 0);
     // A header line cannot be deleted; a forum line can.
@@ -381,7 +381,7 @@ TEST_F(RegisteredDialogTest, PictureOfTheList) {
     if (directory == nullptr)
         GTEST_SKIP() << "TALVORN_REGISTERED_PICTURE is not set";
     StartEmpty();
-    const char* fora[] = {"FORA\\PCTOOLS\\EDITORS.FOR",  "FORA\\PCTOOLS\\PRINTING.FOR",
+    const char* fora[] = {"FORA\\TOOLERY\\EDITORS.FOR",  "FORA\\TOOLERY\\PRINTING.FOR",
                           "FORA\\HOSTNEWS\\OUTAGES.FOR", "FORA\\HOSTNEWS\\TIPS.FOR",
                           "FORA\\GARDENS\\ROSES.FOR",    "FORA\\GARDENS\\TOOLS.FOR"};
     int i = 0;

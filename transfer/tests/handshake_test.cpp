@@ -55,7 +55,7 @@ protected:
             fs::remove(entry.path(), ec);
         }
     }
-    static std::string LastConsole(const std::string& program) {
+    static std::string NewestConsole(const std::string& program) {
         fs::path last;
         std::error_code ec;
         for (const auto& entry : fs::directory_iterator(ConsoleDirectory(), ec)) {
@@ -65,6 +65,19 @@ protected:
             }
         }
         return last.empty() ? std::string() : ReadText(last);
+    }
+    // The console of the program's last run once it reads `expected`, or
+    // what it reads after 10 s: the program reports its result before it
+    // writes its last lines and ends, so the log may still be growing.
+    static std::string LastConsole(const std::string& program, const std::string& expected) {
+        std::string text;
+        for (int tries = 0; tries < 500; ++tries) {
+            text = NewestConsole(program);
+            if (text == expected)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return text;
     }
 };
 
@@ -81,16 +94,21 @@ TEST_F(HandshakeTest, AFileNameOf89CharactersIsSentAndOneOf90Refused) {
     ForgetConsoles();
     const std::string accepted = PcFileOfLength(89);
     EXPECT_EQ(Send(accepted), hostlib::kTransferComplete);
-    EXPECT_EQ(LastConsole("tvsendr"),
-              "Disconnecting Presentation Space\nSEND " + accepted +
-                  " A:MYNOTES APPEND A3 (ASCII CRLF LRECL 256 \nUpload of " + accepted +
-                  " successful.\n");
+    {
+        const std::string expected = "Disconnecting Presentation Space\nSEND " + accepted +
+                                     " A:MYNOTES APPEND A3 (ASCII CRLF LRECL 256 \nUpload of " +
+                                     accepted + " successful.\n";
+        EXPECT_EQ(LastConsole("tvsendr", expected), expected);
+    }
     ForgetConsoles();
     const std::string refused = PcFileOfLength(90);
     EXPECT_EQ(Send(refused), hostlib::kTransferNameTooLong);
-    EXPECT_EQ(LastConsole("tvsendr"), "\nError: filename " + refused +
-                                          " length exceeds 88 characters, which is the max "
-                                          "allowed in the HLLAPI interface.\n");
+    {
+        const std::string expected = "\nError: filename " + refused +
+                                     " length exceeds 88 characters, which is the max "
+                                     "allowed in the HLLAPI interface.\n";
+        EXPECT_EQ(LastConsole("tvsendr", expected), expected);
+    }
 }
 
 TEST_F(HandshakeTest, FailuresOfTheSenderAreReportedThroughTheBlock) {
@@ -100,9 +118,12 @@ TEST_F(HandshakeTest, FailuresOfTheSenderAreReportedThroughTheBlock) {
     EXPECT_EQ(RunTransfer(dialog, Program("TVSENDR.EXE"), "TAVTERM",
                           {PcFileOfLength(60), "MYNOTES", "APPEND"}, hostlib::kSendTransfer),
               hostlib::kTransferSyntax);
-    EXPECT_EQ(LastConsole("tvsendr"),
-              "\nSyntax: TVSENDR 3270_emul_name fn.ext qz_fn qz_ft session\n\n"
-              "You must have a 3270 session running, logged on to QZ.\n\n");
+    {
+        const std::string expected =
+            "\nSyntax: TVSENDR 3270_emul_name fn.ext qz_fn qz_ft session\n\n"
+            "You must have a 3270 session running, logged on to QZ.\n\n";
+        EXPECT_EQ(LastConsole("tvsendr", expected), expected);
+    }
     // A file that is not there.
     EXPECT_EQ(Send("C:\\MISSING.TMP"), hostlib::kTransferPcFileUnreadable);
     // An empty terminal type stays an argument: the package library sends it.
@@ -120,6 +141,7 @@ TEST_F(HandshakeTest, ReceiverWithFourArgumentsReports99AndReceivesWithFive) {
     EXPECT_EQ(RunTransfer(dialog, Program("TVRECVR.EXE"), "TAVTERM", {target, "A:LASTAPPD", "NOW"},
                           hostlib::kReceiveTransfer),
               hostlib::kTransferSyntax);
+    ForgetConsoles(); // the next run's log is then the only one
     EXPECT_EQ(RunTransfer(dialog, Program("TVRECVR.EXE"), "TAVTERM",
                           {target, "A:LASTAPPD", "NOW", "A", "(ASCII", "CRLF"},
                           hostlib::kReceiveTransfer),
@@ -127,9 +149,12 @@ TEST_F(HandshakeTest, ReceiverWithFourArgumentsReports99AndReceivesWithFive) {
     std::string host;
     ASSERT_EQ(platform::HostPath(target, host), platform::kOk);
     EXPECT_EQ(ReadText(host), "MYNOTES FORUM\r\n");
-    EXPECT_EQ(LastConsole("tvrecvr"),
-              "Issuing: RECEIVE C:\\LASTAPPD.NOW A:LASTAPPD NOW A (ASCII CRLF          \n"
-              "Download of C:\\LASTAPPD.NOW successful.\n");
+    {
+        const std::string expected =
+            "Issuing: RECEIVE C:\\LASTAPPD.NOW A:LASTAPPD NOW A (ASCII CRLF          \n"
+            "Download of C:\\LASTAPPD.NOW successful.\n";
+        EXPECT_EQ(LastConsole("tvrecvr", expected), expected);
+    }
 }
 
 // Runs a program of the build to its end; its console goes to `printed`.
