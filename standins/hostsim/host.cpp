@@ -99,8 +99,11 @@ struct Host::State {
             }
             auto next = std::min_element(jobs.begin(), jobs.end(),
                                          [](const Job& a, const Job& b) { return a.due < b.due; });
-            if (std::chrono::steady_clock::now() < next->due) {
-                changed.wait_until(guard, next->due);
+            // The wait lets Later add jobs, which may move the list: wait
+            // on a copy of the time, never on the job itself.
+            const auto due = next->due;
+            if (std::chrono::steady_clock::now() < due) {
+                changed.wait_until(guard, due);
                 continue;
             }
             Job job = std::move(*next);
