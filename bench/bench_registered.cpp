@@ -1,7 +1,11 @@
 // Listing the registered fora: 280 registrations whose forum files all
 // exist, listed from the loaded table as a refresh of the dialog does it,
 // timed against 280 plain stat calls on the same files in the same run.
-// The "ratio" counter is listing time over stat time.
+// Each listing is paired with one pass of stat calls, the two taken in turn
+// first (so neither always finds the caches warmed by the other); "ratio" is
+// the median of the paired ratios, goal at most 5, since single pairs vary
+// with the speed of this shared machine.  "list_us" and "stat_us" are
+// medians too.
 
 #include "browser/core/registered.h"
 #include "browser/core/settings.h"
@@ -13,6 +17,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -64,8 +69,33 @@ const Scratch& Fora() {
     return scratch;
 }
 
-double Seconds(Clock::duration duration) {
-    return std::chrono::duration<double>(duration).count();
+double Microseconds(Clock::duration duration) {
+    return std::chrono::duration<double, std::micro>(duration).count();
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// One listing as a refresh does it.
+Clock::duration TimeListing(RegisteredListing& listing, UiSink& ui) {
+    const Clock::time_point start = Clock::now();
+    benchmark::DoNotOptimize(LoadRegisteredList(Registered(), listing, false, ui));
+    return Clock::now() - start;
+}
+
+// One stat call for each forum file.
+Clock::duration TimeStats(const Scratch& scratch) {
+    const Clock::time_point start = Clock::now();
+    long bytes = 0;
+    for (const std::string& path : scratch.hostPaths) {
+        struct stat info {};
+        if (::stat(path.c_str(), &info) == 0)
+            bytes += static_cast<long>(info.st_size);
+    }
+    benchmark::DoNotOptimize(bytes);
+    return Clock::now() - start;
 }
 
 void BM_ListRegisteredFora(benchmark::State& state) {
@@ -76,25 +106,33 @@ void BM_ListRegisteredFora(benchmark::State& state) {
         state.SkipWithError("the registered fora did not load");
         return;
     }
-    Clock::duration listTime{};
-    Clock::duration statTime{};
+    std::vector<double> lists;
+    std::vector<double> stats;
+    std::vector<double> ratios;
+    bool listFirst = true;
     for (auto _ : state) {
-        Clock::time_point t0 = Clock::now();
-        benchmark::DoNotOptimize(LoadRegisteredList(Registered(), listing, false, ui));
-        Clock::time_point t1 = Clock::now();
-        long bytes = 0;
-        for (const std::string& path : scratch.hostPaths) {
-            struct stat info {};
-            if (::stat(path.c_str(), &info) == 0)
-                bytes += static_cast<long>(info.st_size);
+        Clock::duration listTime{};
+        Clock::duration statTime{};
+        if (listFirst) {
+            listTime = TimeListing(listing, ui);
+            statTime = TimeStats(scratch);
+        } else {
+            statTime = TimeStats(scratch);
+            listTime = TimeListing(listing, ui);
         }
-        Clock::time_point t2 = Clock::now();
-        benchmark::DoNotOptimize(bytes);
-        listTime += t1 - t0;
-        statTime += t2 - t1;
+        listFirst = !listFirst;
+        lists.push_back(Microseconds(listTime));
+        stats.push_back(Microseconds(statTime));
+        ratios.push_back(Microseconds(listTime) / Microseconds(statTime));
+    }
+    if (listing.forumCount != kFora) {
+        state.SkipWithError("the listing lost fora");
+        return;
     }
     state.counters["fora"] = listing.forumCount;
-    state.counters["ratio"] = Seconds(listTime) / Seconds(statTime);
+    state.counters["list_us"] = Median(lists);
+    state.counters["stat_us"] = Median(stats);
+    state.counters["ratio"] = Median(ratios);
 }
 BENCHMARK(BM_ListRegisteredFora)->Unit(benchmark::kMicrosecond);
 

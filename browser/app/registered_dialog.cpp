@@ -15,6 +15,7 @@
 #include "browser/core/settings.h"
 #include "browser/core/ui_sink.h"
 #include "platform/codepage.h"
+#include "platform/process.h"
 #include "winsys/controls.h"
 #include "winsys/dialog.h"
 #include "winsys/frame.h"
@@ -610,8 +611,12 @@ void LoadRegisteredOnWorker(MsgParam dialog, MsgParam queued) {
     if (!holder || !*holder)
         return;
     LoadRequest& request = **holder;
-    request.result = browser::LoadRegisteredList(browser::Registered(), request.listing,
-                                                 request.listingFlag, request.ui);
+    // At the bottom of the regular priority class, so that looking at every
+    // forum file never competes with the windows; the worker waits for it.
+    platform::RunAtLowestPriority([&request] {
+        request.result = browser::LoadRegisteredList(browser::Registered(), request.listing,
+                                                     request.listingFlag, request.ui);
+    });
     post(static_cast<Window>(dialog), UM_WORKDONE, request.result, request.number);
 }
 

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -58,6 +59,7 @@ struct Host::State {
     std::vector<Session> sessions;
     Faults faults;
     std::function<bool(ClientId)> clientEnded;
+    std::map<char, std::shared_ptr<RemoteSession>> remotes;
 
     struct Job {
         std::chrono::steady_clock::time_point due;
@@ -97,8 +99,11 @@ struct Host::State {
             }
             auto next = std::min_element(jobs.begin(), jobs.end(),
                                          [](const Job& a, const Job& b) { return a.due < b.due; });
-            if (std::chrono::steady_clock::now() < next->due) {
-                changed.wait_until(guard, next->due);
+            // The wait lets Later add jobs, which may move the list: wait
+            // on a copy of the time, never on the job itself.
+            const auto due = next->due;
+            if (std::chrono::steady_clock::now() < due) {
+                changed.wait_until(guard, due);
                 continue;
             }
             Job job = std::move(*next);
@@ -136,6 +141,11 @@ struct Host::State {
             }
         }
         return true;
+    }
+
+    std::shared_ptr<RemoteSession> RemoteOf(const Session* s) const {
+        const auto found = s != nullptr ? remotes.find(s->spec.letter) : remotes.end();
+        return found == remotes.end() ? nullptr : found->second;
     }
 
     Session* ConnectedTo(ClientId client) {
@@ -386,6 +396,16 @@ struct Host::State {
         if (s == nullptr || !s->isHost()) {
             return kTransferSessionUnknown;
         }
+        if (const std::shared_ptr<RemoteSession> remote = RemoteOf(s)) {
+            guard.unlock();
+            std::string text(parameter);
+            std::int16_t length = static_cast<std::int16_t>(text.size());
+            std::int16_t rc = 0;
+            remote->Call(function, reinterpret_cast<unsigned char*>(text.data()), text.size(),
+                         length, rc);
+            guard.lock();
+            return rc;
+        }
         const int extra = config.transferMs;
         guard.unlock();
         if (extra > 0) {
@@ -414,6 +434,13 @@ std::size_t Host::Call(ClientId client, std::uint16_t function, unsigned char* d
         return std::string(reinterpret_cast<const char*>(data), size);
     };
     Session* connected = st.ConnectedTo(client);
+    if (const std::shared_ptr<RemoteSession> remote = st.RemoteOf(connected)) {
+        if (function == kSendKey || function == kWait || function == kSearch ||
+            function == kCopyPresentationSpace) {
+            guard.unlock();
+            return remote->Call(function, data, capacity, length, rc);
+        }
+    }
     switch (function) {
     case kConnect: {
         Session* s = capacity > 0 ? st.Find(static_cast<char>(data[0])) : nullptr;
@@ -430,6 +457,17 @@ std::size_t Host::Call(ClientId client, std::uint16_t function, unsigned char* d
             }
             s->owner = client;
             rc = st.faults.connectRc;
+            if (const std::shared_ptr<RemoteSession> remote = st.RemoteOf(s)) {
+                guard.unlock();
+                const std::int16_t up = remote->Connect();
+                guard.lock();
+                if (up != kOk) {
+                    if (s->owner == client) {
+                        s->owner = 0;
+                    }
+                    rc = up;
+                }
+            }
         }
         return 0;
     }
@@ -544,6 +582,31 @@ std::size_t Host::Call(ClientId client, std::uint16_t function, unsigned char* d
     }
 }
 
+bool Host::SetInputField(ClientId client, std::string_view text) {
+    std::lock_guard<std::mutex> guard(state_->lock);
+    Session* s = state_->ConnectedTo(client);
+    if (s == nullptr) {
+        return false;
+    }
+    s->ClearInput();
+    for (char c : text.substr(0, kInputLength)) {
+        s->Type(c);
+    }
+    s->Draw(state_->faults);
+    return true;
+}
+
+bool Host::PrintLine(ClientId client, std::string_view line) {
+    std::lock_guard<std::mutex> guard(state_->lock);
+    Session* s = state_->ConnectedTo(client);
+    if (s == nullptr) {
+        return false;
+    }
+    s->Print(line);
+    s->Draw(state_->faults);
+    return true;
+}
+
 void Host::ClientGone(ClientId client) {
     std::lock_guard<std::mutex> guard(state_->lock);
     if (Session* s = state_->ConnectedTo(client)) {
@@ -556,9 +619,18 @@ void Host::SetClientEndedCheck(std::function<bool(ClientId)> hasEnded) {
     state_->clientEnded = std::move(hasEnded);
 }
 
-std::string Host::Screen(char letter) const {
+void Host::SetRemote(char letter, std::shared_ptr<RemoteSession> remote) {
     std::lock_guard<std::mutex> guard(state_->lock);
+    state_->remotes[letter] = std::move(remote);
+}
+
+std::string Host::Screen(char letter) const {
+    std::unique_lock<std::mutex> guard(state_->lock);
     Session* s = state_->Find(letter);
+    if (const std::shared_ptr<RemoteSession> remote = state_->RemoteOf(s)) {
+        guard.unlock();
+        return remote->Screen();
+    }
     return s == nullptr ? std::string() : std::string(s->screen.data(), kScreenSize);
 }
 
