@@ -1,5 +1,6 @@
 #include "download/tvdnload.h"
 
+#include "browser/core/host_programs.h"
 #include "download/list_exchange.h"
 #include "hostlib/hllapi.h"
 #include "hostlib/host_session.h"
@@ -40,15 +41,23 @@ constexpr const char* kAboutText = "v1.00 - Download Updated Fora";
 constexpr const char* kSyntaxText =
     "Too few parameters passed to TVDNLOAD.EXE.\n\nSyntax: TVDNLOAD listsubdir forasubdir QZid "
     "QZmdisk HostType TermType";
+constexpr const char* kNoDirectoriesText =
+    "TVDNLOAD was started without parameters, and Talvorn's installation defaults name no append "
+    "or fora directory.  Set them in Talvorn (\"Set installation defaults...\"), or start "
+    "TVDNLOAD listsubdir forasubdir QZid QZmdisk HostType TermType";
 
 constexpr const char* kUsage =
-    "usage: tvdnload list-directory fora-directory host-user-id host-disk [host-type "
-    "[terminal-type]]\n"
+    "usage: tvdnload [list-directory fora-directory host-user-id host-disk [host-type "
+    "[terminal-type]]]\n"
     "Lists the fora that changed on the host since they were last downloaded and\n"
     "downloads the chosen ones into the fora directory.  The list directory holds\n"
     "LASTAPPD.NOW, LASTAPPD.DOW and FORUM.DEL.  Host types: QZ (default), QUARNET,\n"
     "QUARNETTC, DIALQRN.  A terminal type beginning with T uses RELAYH32 (the\n"
-    "terminal program), any other, or none, EMUHLL16.\n";
+    "terminal program), any other, or none, EMUHLL16.\n"
+    "Started without arguments (from the desktop's menu), it takes those Talvorn\n"
+    "would pass: the append directory's POSTED of Talvorn's installation defaults,\n"
+    "their fora directory, * and *, the host type of TALVORN.CTL and the\n"
+    "connection of the defaults.\n";
 
 struct ProgramState {
     hostlib::SessionString session = "       ";
@@ -307,6 +316,17 @@ void AddSystemMenuItems(Window dialog) {
     insertMenuItem(menu, frameid::SysMenu, 2, menuSeparator());
 }
 
+// Makes the program directory ("C:\TALVORN\") the current drive and its
+// current directory, so the control file is found from it as Talvorn finds it.
+void ChangeToProgramDirectory(const std::string& programDirectory) {
+    if (programDirectory.size() >= 2 && programDirectory[1] == ':') {
+        platform::SetCurrentDrive(platform::DriveNumber(programDirectory[0]));
+    }
+    if (programDirectory.size() > 3) {
+        platform::ChangeDir(programDirectory.substr(0, programDirectory.size() - 1));
+    }
+}
+
 bool AsksForHelp(int argc, char** argv) {
     return argc == 2 && std::strcmp(argv[1], "--help") == 0;
 }
@@ -350,6 +370,16 @@ bool TakeArguments(const std::string& programDirectory, const std::vector<std::s
         s.terminalType = arguments[5].empty() ? std::string(kDefaultTerminalType)
                                               : Upper(arguments[5]).substr(0, kMaxTerminalType);
     }
+    return true;
+}
+
+bool ArgumentsFromSettings(std::vector<std::string>& arguments) {
+    const browser::HostProgramSettings settings = browser::ReadHostProgramSettings();
+    if (!settings.defaultsSet || settings.window.AppendDir[0] == '\0' ||
+        settings.window.ForaDir[0] == '\0') {
+        return false;
+    }
+    arguments = browser::DownloadArguments(settings.window, settings.control);
     return true;
 }
 
@@ -410,7 +440,8 @@ int TvdnloadMain(int argc, char** argv) {
         return 1;
     }
     hostlib::SetMessageBoxTitle(kTitle);
-    // 1. The arguments.
+    // 1. The arguments.  Started without any (from the desktop's menu), the
+    // program changes to its directory and takes those Talvorn would give it.
     std::vector<std::string> arguments(argv + 1, argv + argc);
     // 2. The program directory is the current directory.
     std::string programPath;
@@ -418,6 +449,14 @@ int TvdnloadMain(int argc, char** argv) {
         programPath.clear();
     }
     const std::string programDirectory = programPath.substr(0, programPath.rfind('\\') + 1);
+    if (arguments.empty()) {
+        ChangeToProgramDirectory(programDirectory);
+        if (!ArgumentsFromSettings(arguments)) {
+            Message(kNoDirectoriesText);
+            terminate();
+            return kExitTooFewArguments;
+        }
+    }
     if (!TakeArguments(programDirectory, arguments)) {
         Message(kSyntaxText);
         terminate();

@@ -7,6 +7,9 @@
 //   TVDNLOAD list-directory fora-directory host-user-id host-disk
 //            [host-type [terminal-type]]
 //
+// Started without arguments (its desktop menu entry), it takes those Talvorn
+// would pass, from the same settings.
+//
 // Exit codes: 0 closed; 97 no HLLAPI library; 98 too few arguments.
 
 #include "winsys/help.h"
@@ -47,6 +50,13 @@ const winsys::ResourceModule& Resources();
 // Takes the program directory (ending in '\') and the command-line
 // arguments into the exchange settings.  False with fewer than four.
 bool TakeArguments(const std::string& programDirectory, const std::vector<std::string>& arguments);
+
+// The arguments Talvorn starts the program with, from the same settings:
+// the append directory's POSTED and the fora directory of the installation
+// defaults, "*" and "*", the host type of the control file (found from the
+// current directory) and the connection code.  False when the defaults are
+// missing or name no append or no fora directory.
+bool ArgumentsFromSettings(std::vector<std::string>& arguments);
 
 // Loads dialog 300 as a top-level window, titled "TVDNLOAD", with its system
 // menu items and keys; the dialog lists what the list files already hold.
