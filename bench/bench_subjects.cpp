@@ -1,11 +1,12 @@
 // The subject list of the large sample forum (about 1.2 MB), from the
 // refresh to the painted list: the worker's pass over the forum, the answer
-// to the dialog, the list box filled and painted.  Each build is paired
-// with one pass of the line search over the same forum (a case-sensitive
-// search for a text no line holds, as the list's own search is
-// case-sensitive), right after it; "ratio" is the median of the paired
-// ratios (single pairs vary with the speed of this shared machine), goal at
-// most 3.  "subjects_ms" and "findline_ms" are medians.
+// to the dialog, the list box filled, laid out and painted.  Each build is
+// paired with one pass of the line search over the same forum (a
+// case-sensitive search for a text no line holds, as the list's own search
+// for "Subject:" is case-sensitive), run just before or just after it, in
+// turn; "ratio" is the median of the paired ratios (single pairs vary with
+// the speed of this shared machine), goal at most 3.  "subjects_ms" and
+// "findline_ms" are medians.
 
 #include "browser/app/app_ids.h"
 #include "browser/app/browse_window.h"
@@ -109,28 +110,45 @@ void BM_SubjectListAgainstOneFindLinePass(benchmark::State& state) {
     const winsys::Window list = winsys::item(dialog, talvorn::ID_SUBJECT_LIST);
 
     dialogProc = winsys::subclassWindow(dialog, WatchDialog);
+    // One refresh, timed from the button to the list on the screen: the
+    // items' layout and paint that the loop leaves pending are done before
+    // the clock stops, so each refresh pays for its own paint.
+    const auto refresh = [&] {
+        const auto start = Clock::now();
+        winsys::send(dialog, winsys::msg::Command, talvorn::ID_SUBJECT_REFRESH,
+                     winsys::makeParam(winsys::source::PushButton, 0));
+        winsys::runMessageLoop();
+        winsys::processPendingMessages();
+        winsys::updateWindow(list);
+        return Ms(Clock::now() - start);
+    };
+    const auto search = [&] {
+        const auto start = Clock::now();
+        int column = -1;
+        const int found = browser::FindLine(d, kAbsentText, true, false, d.FirstLine, column);
+        benchmark::DoNotOptimize(found);
+        return Ms(Clock::now() - start);
+    };
     std::vector<double> ratios;
     std::vector<double> subjects;
     std::vector<double> searches;
     std::vector<double> builds;
+    bool searchFirst = false;
     for (auto _ : state) {
-        const auto t0 = Clock::now();
-        winsys::send(dialog, winsys::msg::Command, talvorn::ID_SUBJECT_REFRESH,
-                     winsys::makeParam(winsys::source::PushButton, 0));
-        winsys::runMessageLoop();
-        winsys::updateWindow(list);
-        const auto t1 = Clock::now();
-        int column = -1;
-        const int found = browser::FindLine(d, kAbsentText, true, false, d.FirstLine, column);
-        const auto t2 = Clock::now();
-        benchmark::DoNotOptimize(found);
+        // Which of the pair goes first alternates, so that neither always
+        // finds the forum in the cache the other left.
+        double searchMs = searchFirst ? search() : 0;
+        const double subjectMs = refresh();
+        if (!searchFirst)
+            searchMs = search();
+        searchFirst = !searchFirst;
         if (d.SubjectsValid != 1) {
             state.SkipWithError("the subject list was not shown");
             break;
         }
-        subjects.push_back(Ms(t1 - t0));
-        searches.push_back(Ms(t2 - t1));
-        ratios.push_back(Ms(t1 - t0) / Ms(t2 - t1));
+        subjects.push_back(subjectMs);
+        searches.push_back(searchMs);
+        ratios.push_back(subjectMs / searchMs);
         // The list alone, on this thread, for the record.
         const auto b0 = Clock::now();
         benchmark::DoNotOptimize(browser::BuildSubjectList(d, false));
