@@ -68,12 +68,19 @@ bool Spin(const std::function<bool()>& done) {
 
 // The dialog's procedure, watched: the message loop ends once the dialog
 // has handled the worker's answer, so the wait for it is the loop's own.
+// It also counts the items drawn since that answer: the list is shown once
+// its items have been drawn.
 winsys::WindowProc dialogProc = nullptr;
+int itemsDrawn = 0;
 winsys::MsgResult WatchDialog(winsys::Window dialog, winsys::Msg message, winsys::MsgParam mp1,
                               winsys::MsgParam mp2) {
     const winsys::MsgResult result = winsys::callProc(dialogProc, dialog, message, mp1, mp2);
-    if (message == talvorn::UM_WORKDONE)
+    if (message == winsys::msg::DrawItem)
+        itemsDrawn += 1;
+    if (message == talvorn::UM_WORKDONE) {
+        itemsDrawn = 0;
         winsys::postQuit(0);
+    }
     return result;
 }
 
@@ -111,15 +118,16 @@ void BM_SubjectListAgainstOneFindLinePass(benchmark::State& state) {
 
     dialogProc = winsys::subclassWindow(dialog, WatchDialog);
     // One refresh, timed from the button to the list on the screen: the
-    // items' layout and paint that the loop leaves pending are done before
-    // the clock stops, so each refresh pays for its own paint.
+    // list lays out and paints its new items a round of messages after the
+    // answer, and the clock stops only once they are drawn, so each refresh
+    // pays for its own paint (and not the one before it).
+    bool shown = true;
     const auto refresh = [&] {
         const auto start = Clock::now();
         winsys::send(dialog, winsys::msg::Command, talvorn::ID_SUBJECT_REFRESH,
                      winsys::makeParam(winsys::source::PushButton, 0));
         winsys::runMessageLoop();
-        winsys::processPendingMessages();
-        winsys::updateWindow(list);
+        shown = Spin([] { return itemsDrawn > 0; });
         return Ms(Clock::now() - start);
     };
     const auto search = [&] {
@@ -142,7 +150,7 @@ void BM_SubjectListAgainstOneFindLinePass(benchmark::State& state) {
         if (!searchFirst)
             searchMs = search();
         searchFirst = !searchFirst;
-        if (d.SubjectsValid != 1) {
+        if (d.SubjectsValid != 1 || !shown) {
             state.SkipWithError("the subject list was not shown");
             break;
         }
