@@ -4,3 +4,7 @@ talvorn_benchmark(NAME bench_reader SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_read
                   LIBS talvorn_browser_core)
 target_compile_definitions(bench_reader PRIVATE
     TALVORN_SAMPLE_FORUM="${CMAKE_SOURCE_DIR}/samples/fora/TOOLERY/BIGTALK.FOR")
+
+# Listing the registered fora against stat calls on the same files.
+talvorn_benchmark(NAME bench_registered SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_registered.cpp
+                  LIBS talvorn_browser_core)

@@ -5,7 +5,7 @@ list(FILTER TALVORN_APP_SOURCES EXCLUDE REGEX "/main\\.cpp$")
 if(TALVORN_APP_SOURCES AND TARGET talvorn_winsys AND TARGET stddlgs)
     add_library(talvorn_app STATIC ${TALVORN_APP_SOURCES})
     target_include_directories(talvorn_app PUBLIC ${CMAKE_SOURCE_DIR})
-    target_link_libraries(talvorn_app PUBLIC talvorn_browser_core talvorn_winsys stddlgs)
+    target_link_libraries(talvorn_app PUBLIC talvorn_browser_core talvorn_winsys stddlgs talvorn_editor)
 
     # Pictures, pointer and help library beside the program.
     file(GLOB TALVORN_APP_RESOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/app/resources/*)

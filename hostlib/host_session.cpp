@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 namespace hostlib {
 namespace {
@@ -47,11 +48,17 @@ std::string& MessageBoxTitle() {
 
 // --- Cancel watching ---------------------------------------------------------
 
+struct KeptCommand {
+    winsys::MsgParam mp1;
+    winsys::MsgParam mp2;
+};
+
 struct CancelWatch {
     winsys::Window dialog = winsys::kNoWindow;
     winsys::WindowProc previous = nullptr;
-    bool looking = false;   // CheckCancel is letting messages through
-    bool cancelled = false; // command 354 arrived while looking
+    bool looking = false;          // CheckCancel is letting messages through
+    bool cancelled = false;        // command 354 arrived while looking
+    std::vector<KeptCommand> kept; // commands that came after a Cancel
 };
 
 CancelWatch& Watch() {
@@ -60,13 +67,17 @@ CancelWatch& Watch() {
 }
 
 // While CheckCancel lets the queue through, the watched dialog sees no
-// commands: Cancel is noted, any other command is dropped, so that no
-// second operation starts while a host operation runs.
+// commands: Cancel is noted, any other command before it is dropped, so
+// that no second operation starts while a host operation runs.  The queue
+// cannot be read ahead, so what comes after the Cancel passes through here
+// too: those commands are kept, as they would have stayed in the queue.
 winsys::MsgResult CancelFilter(winsys::Window window, winsys::Msg msg, winsys::MsgParam mp1,
                                winsys::MsgParam mp2) {
     CancelWatch& w = Watch();
     if (msg == winsys::msg::Command && w.looking) {
-        if (winsys::lowWord(mp1) == kCancelCommand) {
+        if (w.cancelled) {
+            w.kept.push_back({mp1, mp2});
+        } else if (winsys::lowWord(mp1) == kCancelCommand) {
             w.cancelled = true;
         }
         return 0;
@@ -138,6 +149,17 @@ int CheckCancel() {
     return cancelled ? 1 : 0;
 }
 
+void ReleaseKeptCommands() {
+    CancelWatch& w = Watch();
+    std::vector<KeptCommand> kept;
+    kept.swap(w.kept);
+    for (const KeptCommand& c : kept) {
+        if (w.dialog != winsys::kNoWindow) {
+            winsys::post(w.dialog, winsys::msg::Command, c.mp1, c.mp2);
+        }
+    }
+}
+
 void ShowStatus(winsys::Window dialog, const std::string& text) {
     if (dialog != winsys::kNoWindow) {
         winsys::setItemText(dialog, kStatusLineId, text);
@@ -148,12 +170,20 @@ void SetMessageBoxTitle(std::string title) {
     MessageBoxTitle() = std::move(title);
 }
 
+void ShowProgramMessage(const std::string& text) {
+    winsys::messageBox(winsys::kDesktopWindow, text, MessageBoxTitle(),
+                       winsys::mb::Ok | winsys::mb::IconExclamation | winsys::mb::Moveable);
+}
+
+void HostPause(unsigned long ms) {
+    Pause(ms);
+}
+
 void ReportUnexpected(std::uint16_t function, std::int16_t returnCode) {
     char text[96];
     std::snprintf(text, sizeof text, "Unexpected Return Code %d from EHLLAPI function #%d.",
                   returnCode, function);
-    winsys::messageBox(winsys::kDesktopWindow, text, MessageBoxTitle(),
-                       winsys::mb::Ok | winsys::mb::IconExclamation | winsys::mb::Moveable);
+    ShowProgramMessage(text);
 }
 
 std::uint16_t SendKeys(winsys::Window dialog, std::string_view keys, char sessionLetter) {

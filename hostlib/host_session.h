@@ -31,8 +31,13 @@ inline constexpr int kConnectAttempts = 11;
 inline constexpr int kResends = 10;
 
 // 1 when the user pressed Cancel (command 354) since the last look, else 0.
-// Other commands are swallowed; every other message is dispatched.
+// Commands pressed before the Cancel are swallowed; those pressed after it
+// in the same look are kept for ReleaseKeptCommands; every other message is
+// dispatched.
 int CheckCancel();
+// Posts the kept commands to the watched dialog again; the program calls it
+// when its host operation has ended.
+void ReleaseKeptCommands();
 // The dialog whose commands CheckCancel watches.  The helpers that take a
 // dialog set it; a caller that polls before any of them may set it itself.
 void WatchForCancel(winsys::Window dialog);
@@ -48,5 +53,9 @@ void ReportUnexpected(std::uint16_t function, std::int16_t returnCode);
 void ShowStatus(winsys::Window dialog, const std::string& text);
 // Title of the program's standard message box (ReportUnexpected).
 void SetMessageBoxTitle(std::string title);
+// Shows a text in the program's standard message box (warning icon, OK).
+void ShowProgramMessage(const std::string& text);
+// Sleeps between host steps (tests replace it, see host_session_testing.h).
+void HostPause(unsigned long ms);
 
 } // namespace hostlib

@@ -140,7 +140,16 @@ bool StatEntry(const std::string& hostPath, struct stat& status) {
 
 // Resolves a path that must name an existing entry.
 Rc ResolveExisting(std::string_view dosPath, ResolvedPath& resolved, struct stat& status) {
-    const Rc rc = Resolve(dosPath, resolved);
+    DosPath path;
+    Rc rc = ParseDosPath(dosPath, path);
+    if (rc != kOk) {
+        resolved = ResolvedPath{};
+        return rc;
+    }
+    if (ResolveAsSpelled(path, resolved, status)) {
+        return kOk;
+    }
+    rc = ResolveByWalk(path, resolved);
     if (rc != kOk) {
         return rc;
     }

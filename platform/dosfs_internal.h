@@ -48,6 +48,16 @@ std::string FormatDosPath(const DosPath& path);
 Rc Resolve(const DosPath& path, ResolvedPath& resolved);
 Rc Resolve(std::string_view dosPath, ResolvedPath& resolved);
 
+// The two ways Resolve goes.  ResolveAsSpelled takes a path whose every
+// component is on the host as spelled (the usual case: the suite looks up
+// the names it wrote) with one stat of the whole path, which status
+// receives; false when that does not lead to an entry on a ready drive (or
+// a component has a wildcard), and then the walk decides.  ResolveByWalk
+// looks each component up ignoring case: the exact spelling, else the first
+// match in byte order; both give the same answer where the first succeeds.
+bool ResolveAsSpelled(const DosPath& path, ResolvedPath& resolved, struct stat& status);
+Rc ResolveByWalk(const DosPath& path, ResolvedPath& resolved);
+
 // Parses and resolves a DOS path that must name an existing directory
 // (kPathNotFound otherwise).  With FollowLinks::No a symbolic link to a
 // directory is not one.

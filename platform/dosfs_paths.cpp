@@ -86,9 +86,43 @@ struct DirCloser {
     void operator()(DIR* dir) const { ::closedir(dir); }
 };
 
-// Names in a directory that equal dosName ignoring case, in byte order.
-std::vector<std::string> MatchingEntries(const std::string& directory, std::string_view dosName) {
-    std::vector<std::string> matches;
+// What an entry is, as far as it is known without following a symbolic link.
+enum class EntryKind { Directory, Other, Unknown };
+
+EntryKind KindOfMode(mode_t mode) {
+    if (S_ISLNK(mode)) {
+        return EntryKind::Unknown;
+    }
+    return S_ISDIR(mode) ? EntryKind::Directory : EntryKind::Other;
+}
+
+EntryKind KindOfDirectoryEntry(unsigned char type) {
+    switch (type) {
+    case DT_DIR:
+        return EntryKind::Directory;
+    case DT_LNK:
+    case DT_UNKNOWN:
+        return EntryKind::Unknown;
+    default:
+        return EntryKind::Other;
+    }
+}
+
+// True when the entry at hostPath, of the kind found, leads to a directory;
+// only a link or an entry of unknown kind is looked at again.
+bool LeadsToDirectory(const std::string& hostPath, EntryKind kind) {
+    return kind == EntryKind::Unknown ? IsDirectory(hostPath) : kind == EntryKind::Directory;
+}
+
+struct MatchedEntry {
+    std::string name;
+    EntryKind kind = EntryKind::Unknown;
+};
+
+// Entries of a directory whose names equal dosName ignoring case, in byte
+// order of their names.
+std::vector<MatchedEntry> MatchingEntries(const std::string& directory, std::string_view dosName) {
+    std::vector<MatchedEntry> matches;
     std::unique_ptr<DIR, DirCloser> dir(::opendir(directory.c_str()));
     if (!dir) {
         return matches;
@@ -99,28 +133,38 @@ std::vector<std::string> MatchingEntries(const std::string& directory, std::stri
             continue;
         }
         if (SameNameIgnoringCase(dosName, name)) {
-            matches.emplace_back(name);
+            matches.push_back({std::string(name), KindOfDirectoryEntry(entry->d_type)});
         }
     }
-    std::sort(matches.begin(), matches.end());
+    std::sort(matches.begin(), matches.end(),
+              [](const MatchedEntry& a, const MatchedEntry& b) { return a.name < b.name; });
     return matches;
 }
 
 // The host entry a DOS name stands for in a directory: the exact spelling
-// when it exists, else the first entry that equals it ignoring case.
-bool FindEntry(const std::string& directory, std::string_view dosName, std::string& actual) {
+// when it exists, else the first entry that equals it ignoring case.  kind
+// receives what the entry is, as far as the look-up saw it.
+bool FindEntry(const std::string& directory, std::string_view dosName, std::string& actual,
+               EntryKind& kind) {
     const std::string exact = HostNameOf(dosName);
     struct stat status {};
     if (LstatOk(JoinHost(directory, exact), status)) {
         actual = exact;
+        kind = KindOfMode(status.st_mode);
         return true;
     }
-    const auto matches = MatchingEntries(directory, dosName);
+    auto matches = MatchingEntries(directory, dosName);
     if (matches.empty()) {
         return false;
     }
-    actual = matches.front();
+    actual = std::move(matches.front().name);
+    kind = matches.front().kind;
     return true;
+}
+
+bool FindEntry(const std::string& directory, std::string_view dosName, std::string& actual) {
+    EntryKind kind = EntryKind::Unknown;
+    return FindEntry(directory, dosName, actual, kind);
 }
 
 // NAME.EXE also stands for an executable file "name".
@@ -130,8 +174,8 @@ bool FindExecutable(const std::string& directory, std::string_view dosName, std:
     }
     const std::string_view base = dosName.substr(0, dosName.size() - std::strlen(kExeSuffix));
     for (const auto& candidate : MatchingEntries(directory, base)) {
-        if (IsExecutableFile(JoinHost(directory, candidate))) {
-            actual = candidate;
+        if (IsExecutableFile(JoinHost(directory, candidate.name))) {
+            actual = candidate.name;
             return true;
         }
     }
@@ -453,7 +497,38 @@ std::string FormatDosPath(const DosPath& path) {
     return text;
 }
 
-Rc Resolve(const DosPath& path, ResolvedPath& resolved) {
+bool ResolveAsSpelled(const DosPath& path, ResolvedPath& resolved, struct stat& status) {
+    if (path.components.empty() ||
+        std::any_of(path.components.begin(), path.components.end(),
+                    [](const std::string& c) { return HasWildcard(c); })) {
+        return false;
+    }
+    std::string root;
+    std::string label;
+    if (!MappedDrive(path.drive, root, label)) {
+        return false;
+    }
+    ResolvedPath spelled;
+    std::string host = root;
+    for (const std::string& component : path.components) {
+        spelled.parentHost = host;
+        spelled.names.push_back(HostNameOf(component));
+        host = JoinHost(host, spelled.names.back());
+    }
+    // The whole path leads somewhere, so the root is a directory the walk
+    // could enter and every component on the way one too; the root must
+    // still be readable for the drive to be ready.
+    if (::stat(host.c_str(), &status) != 0 || ::access(root.c_str(), R_OK | X_OK) != 0) {
+        return false;
+    }
+    spelled.host = std::move(host);
+    spelled.givenName = spelled.names.back();
+    spelled.exists = true;
+    resolved = std::move(spelled);
+    return true;
+}
+
+Rc ResolveByWalk(const DosPath& path, ResolvedPath& resolved) {
     resolved = ResolvedPath{};
     std::string host;
     const Rc rc = ReadyDriveRoot(path.drive, host);
@@ -469,8 +544,9 @@ Rc Resolve(const DosPath& path, ResolvedPath& resolved) {
             return kInvalidName;
         }
         std::string actual;
-        const bool found =
-            FindEntry(host, component, actual) || (last && FindExecutable(host, component, actual));
+        EntryKind kind = EntryKind::Unknown;
+        const bool found = FindEntry(host, component, actual, kind) ||
+                           (last && FindExecutable(host, component, actual));
         if (!found && !last) {
             return kPathNotFound;
         }
@@ -480,7 +556,7 @@ Rc Resolve(const DosPath& path, ResolvedPath& resolved) {
         }
         resolved.parentHost = host;
         host = JoinHost(host, actual);
-        if (!last && !IsDirectory(host)) {
+        if (!last && !LeadsToDirectory(host, kind)) {
             return kPathNotFound;
         }
         resolved.names.push_back(actual);
@@ -490,6 +566,14 @@ Rc Resolve(const DosPath& path, ResolvedPath& resolved) {
     }
     resolved.host = host;
     return kOk;
+}
+
+Rc Resolve(const DosPath& path, ResolvedPath& resolved) {
+    struct stat status {};
+    if (ResolveAsSpelled(path, resolved, status)) {
+        return kOk;
+    }
+    return ResolveByWalk(path, resolved);
 }
 
 Rc Resolve(std::string_view dosPath, ResolvedPath& resolved) {

@@ -278,6 +278,11 @@ inline Rc ReleaseFastSafeRamSem(FastSafeRamSem* sem) {
     return ipc_detail::ReleaseFastSafeRamSemSlow(sem);
 }
 
+// The start time of a running process (clock ticks since boot, as the
+// system counts them); 0 when no such process runs.  With the id it names
+// one process for good: a recycled id comes with another start time.
+std::uint64_t ProcessStartTime(std::uint32_t processId);
+
 // Namespace prefix of this process's named objects (for messages and tests).
 std::string IpcNamespace();
 

@@ -114,3 +114,12 @@ bool ThreadAlive(std::uint32_t tid) {
 }
 
 } // namespace platform::ipc_detail
+
+namespace platform {
+
+std::uint64_t ProcessStartTime(std::uint32_t processId) {
+    const ipc_detail::ProcessStamp stamp = ipc_detail::StampOfProcess(processId);
+    return stamp.pid == 0 ? 0 : stamp.startTime;
+}
+
+} // namespace platform

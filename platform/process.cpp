@@ -14,8 +14,10 @@
 #include <mutex>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -714,6 +716,32 @@ void Sleep(unsigned long ms) {
 
 int CurrentProcessId() {
     return static_cast<int>(getpid());
+}
+
+// --- Thread priority
+
+int ThreadNiceValue() {
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+    return errno == 0 ? nice : 0;
+}
+
+bool RunAtLowestPriority(const std::function<void()>& work) {
+    bool lowered = false;
+    std::thread helper;
+    try {
+        helper = std::thread([&work, &lowered] {
+            // On Linux the nice value of a thread id is that thread's alone.
+            lowered = ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()),
+                                    kLowestPriorityNice) == 0;
+            work();
+        });
+    } catch (const std::system_error&) {
+        work();
+        return false;
+    }
+    helper.join();
+    return lowered;
 }
 
 } // namespace platform

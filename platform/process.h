@@ -1,5 +1,6 @@
 #pragma once
-// The command processor: START and PRINT, child processes and Sleep.
+// The command processor: START and PRINT, child processes, Sleep and
+// running work at the lowest thread priority.
 //
 // Commands are carried out from a program and an argument vector, never
 // through a shell, so an argument with blanks, quotes or ';' reaches the
@@ -24,6 +25,7 @@
 #include "platform/errors.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -145,5 +147,25 @@ void Sleep(unsigned long ms);
 
 // This process's id.
 int CurrentProcessId();
+
+// --- Thread priority
+//
+// A thread's place in the regular priority class is its nice value: 0 the
+// regular priority, kLowestPriorityNice the bottom of the class.  A thread
+// without the right to raise priorities (most users') can lower its own but
+// never climb back, so work meant for the bottom runs on a helper thread
+// that is lowered once and ends with the work.
+
+inline constexpr int kLowestPriorityNice = 19;
+
+// The calling thread's nice value.
+int ThreadNiceValue();
+
+// Runs work on a helper thread at the bottom of the regular priority class
+// and returns when the work has ended; the calling thread waits at its own
+// priority, which is the same afterwards.  work must not throw.  When no
+// helper can be started (or lowered) the work runs on the calling thread at
+// the calling thread's priority, and the result is false.
+bool RunAtLowestPriority(const std::function<void()>& work);
 
 } // namespace platform

@@ -106,10 +106,14 @@ Msg mouseMessageOf(const QMouseEvent& event) {
 
 // Runs a toolkit input event through the control's procedure chain; true
 // when a subclass procedure swallowed it.
+thread_local int toolkitInputDepth = 0;
+
 bool routeThroughProcedures(Window control, Msg message, MsgParam mp1, MsgParam mp2) {
     const bool saved = toolkitHandlingAsked();
     resetToolkitHandling(false);
+    ++toolkitInputDepth;
     dispatch(control, message, mp1, mp2);
+    --toolkitInputDepth;
     const bool toToolkit = toolkitHandlingAsked();
     resetToolkitHandling(saved);
     return !toToolkit;
@@ -1146,139 +1150,6 @@ QWidget* makeScrollBar(WindowObject& object, QWidget* parent) {
     return bar;
 }
 
-// --- Multi-line edit -----------------------------------------------------------------
-
-struct MleState {
-    int limit = -1;
-    bool reverting = false;
-    bool overflowed = false;
-};
-
-MsgResult mleProc(Window window, Msg message, MsgParam mp1, MsgParam mp2) {
-    WindowObject* object = find(window);
-    if (object == nullptr)
-        return 0;
-    if (isInput(message))
-        return passToToolkit();
-    auto* edit = qobject_cast<QPlainTextEdit*>(object->widget.data());
-    if (edit == nullptr)
-        return 0;
-    auto* state = static_cast<MleState*>(edit->property("winsysMle").value<void*>());
-    QTextCursor cursor = edit->textCursor();
-    switch (message) {
-    case msg::MleSetTextLimit:
-        state->limit = static_cast<int>(mp1);
-        return 1;
-    case msg::MleQueryTextLimit:
-        return state->limit;
-    case msg::MleSetReadOnly: {
-        const bool previous = edit->isReadOnly();
-        edit->setReadOnly(mp1 != 0);
-        return previous ? 1 : 0;
-    }
-    case msg::MleQueryReadOnly:
-        return edit->isReadOnly() ? 1 : 0;
-    case msg::MleQueryChanged:
-        return edit->document()->isModified() ? 1 : 0;
-    case msg::MleSetChanged: {
-        const bool previous = edit->document()->isModified();
-        edit->document()->setModified(mp1 != 0);
-        return previous ? 1 : 0;
-    }
-    case msg::MleQueryLineCount:
-        return edit->document()->blockCount();
-    case msg::MleQueryTextLength:
-        return static_cast<MsgResult>(fromQt(edit->toPlainText()).size());
-    case msg::MleInsert:
-        cursor.insertText(toQt(textParam(mp1)));
-        edit->setTextCursor(cursor);
-        return 1;
-    case msg::MleSetSelection:
-        cursor.setPosition(static_cast<int>(mp1));
-        cursor.setPosition(static_cast<int>(mp2), QTextCursor::KeepAnchor);
-        edit->setTextCursor(cursor);
-        return 1;
-    case msg::MleQuerySelection:
-        switch (static_cast<int>(mp1)) {
-        case mlesel::Anchor:
-            return cursor.anchor();
-        case mlesel::Cursor:
-            return cursor.position();
-        case mlesel::Min:
-            return cursor.selectionStart();
-        case mlesel::Max:
-            return cursor.selectionEnd();
-        default:
-            return 0;
-        }
-    case msg::MleQueryUndo:
-        return edit->document()->isUndoAvailable() ? 1 : 0;
-    case msg::MleUndo:
-        edit->undo();
-        return 1;
-    case msg::MleCut:
-        edit->cut();
-        return 1;
-    case msg::MleCopy:
-        edit->copy();
-        return 1;
-    case msg::MlePaste:
-        edit->paste();
-        return 1;
-    case msg::MleClear:
-        cursor.removeSelectedText();
-        return 1;
-    default:
-        return 0;
-    }
-}
-
-QWidget* makeMle(WindowObject& object, QWidget* parent, const std::string& text) {
-    auto* edit = new QPlainTextEdit(parent);
-    auto* state = new MleState;
-    edit->setProperty("winsysMle", QVariant::fromValue<void*>(state));
-    QObject::connect(edit, &QObject::destroyed, [state] { delete state; });
-    edit->setPlainText(toQt(text));
-    edit->setReadOnly(object.style & mlestyle::ReadOnly);
-    edit->setLineWrapMode((object.style & mlestyle::WordWrap) ? QPlainTextEdit::WidgetWidth
-                                                              : QPlainTextEdit::NoWrap);
-    edit->setVerticalScrollBarPolicy((object.style & mlestyle::VScroll) ? Qt::ScrollBarAsNeeded
-                                                                        : Qt::ScrollBarAlwaysOff);
-    edit->setHorizontalScrollBarPolicy((object.style & mlestyle::HScroll) ? Qt::ScrollBarAsNeeded
-                                                                          : Qt::ScrollBarAlwaysOff);
-    if (!(object.style & mlestyle::Border))
-        edit->setFrameStyle(QFrame::NoFrame);
-    edit->setTabChangesFocus(object.style & mlestyle::IgnoreTab);
-    const Window handle = object.handle;
-    // Text beyond the limit is cut off where it came in, and the owner told.
-    QObject::connect(edit->document(), &QTextDocument::contentsChange,
-                     [handle, edit, state](int position, int, int added) {
-                         if (state->reverting || state->limit < 0)
-                             return;
-                         const int length = edit->document()->characterCount() - 1;
-                         const int excess = std::min(length - state->limit, added);
-                         if (excess <= 0)
-                             return;
-                         state->reverting = true;
-                         QTextCursor cut(edit->document());
-                         cut.setPosition(position + added - excess);
-                         cut.setPosition(position + added, QTextCursor::KeepAnchor);
-                         cut.removeSelectedText();
-                         state->reverting = false;
-                         state->overflowed = true;
-                     });
-    QObject::connect(edit, &QPlainTextEdit::textChanged, [handle, state] {
-        if (state->reverting)
-            return;
-        if (state->overflowed) {
-            state->overflowed = false;
-            notifyOwner(handle, notify::MleOverflow, static_cast<MsgParam>(handle));
-        }
-        notifyOwner(handle, notify::MleChange, static_cast<MsgParam>(handle));
-    });
-    return edit;
-}
-
 struct ControlClassEntry {
     const char* name;
     Kind kind;
@@ -1303,6 +1174,10 @@ const ControlClassEntry* controlEntry(const std::string& name) {
 }
 
 } // namespace
+
+bool routingToolkitInput() {
+    return toolkitInputDepth > 0;
+}
 
 namespace {
 

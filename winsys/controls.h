@@ -108,6 +108,22 @@ constexpr std::uint32_t WordWrap = 0x0020;
 constexpr std::uint32_t IgnoreTab = 0x0040;
 } // namespace mlestyle
 
+// The multi-line edit holds at most this many characters (a line end counts
+// as one), whatever text limit is set; text beyond it is cut off where it
+// came in and the owner gets notify::MleOverflow.
+constexpr int kMleCapacity = 2 * 1024 * 1024;
+
+// Text in and out of a multi-line edit is code-page bytes with CR LF line
+// ends.  msg::MleImport takes CR LF, a lone LF or a lone CR as one line end.
+// msg::MleExport copies up to count bytes of that form, from byte position
+// (counted in the CR LF form) on, into buffer and advances position by the
+// bytes copied; a CR LF may be split between two exports.
+struct MleExportRequest {
+    char* buffer = nullptr;
+    int position = 0;
+    int count = 0;
+};
+
 // Owner-drawn list items: mp2 of msg::DrawItem.  The owner draws with
 // painter into rect (the item's rectangle in the list's coordinates) and
 // returns 1; 0 lets the list draw the text itself.  Clearing selected and

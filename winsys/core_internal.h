@@ -49,6 +49,13 @@ void applyControlStyle(WindowObject& object);
 std::string controlText(const WindowObject& object);
 // Static texts with mnemonics lead to the control that follows them.
 void linkMnemonics(Window parent);
+// True while an input event of the toolkit goes through a control's
+// procedures (false for the same message sent by a program).
+bool routingToolkitInput();
+
+// The multi-line edit (mle.cpp).
+MsgResult mleProc(Window window, Msg msg, MsgParam mp1, MsgParam mp2);
+QWidget* makeMle(WindowObject& object, QWidget* parent, const std::string& text);
 
 // Frames (frame.cpp).
 MsgResult frameProc(Window window, Msg msg, MsgParam mp1, MsgParam mp2);

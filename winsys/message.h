@@ -112,16 +112,25 @@ constexpr Msg MleQueryReadOnly = 0x01B9;
 constexpr Msg MleQueryChanged = 0x01BA;
 constexpr Msg MleSetChanged = 0x01BB;
 constexpr Msg MleQueryLineCount = 0x01BC;
+constexpr Msg MleSetWrap = 0x01B6; // mp1: 1 wrap at the window's width, 0 no wrapping
+constexpr Msg MleQueryWrap = 0x01B7;
 constexpr Msg MleQueryTextLength = 0x01C0;
-constexpr Msg MleInsert = 0x01C9;         // mp1: text that replaces the selection
+constexpr Msg MleQueryCursorLine = 0x01C1;   // result: line of the cursor, from 0
+constexpr Msg MleQueryCursorColumn = 0x01C2; // result: column of the cursor, from 0
+constexpr Msg MleImport = 0x01C4; // mp1: bytes, mp2: count; inserted at the cursor (see controls.h)
+constexpr Msg MleExport = 0x01C5; // mp1: MleExportRequest*; result: bytes copied
+constexpr Msg MleInsert = 0x01C9; // mp1: text that replaces the selection
 constexpr Msg MleSetSelection = 0x01CA;   // mp1: anchor, mp2: cursor
 constexpr Msg MleQuerySelection = 0x01CB; // mp1: MleSelection value
 constexpr Msg MleQueryUndo = 0x01CD;
 constexpr Msg MleUndo = 0x01CE;
+constexpr Msg MleResetUndo = 0x01CF; // nothing left to undo
 constexpr Msg MleCut = 0x01D4;
 constexpr Msg MleCopy = 0x01D5;
 constexpr Msg MlePaste = 0x01D6;
 constexpr Msg MleClear = 0x01D7;
+constexpr Msg MleDisableRefresh = 0x01D8;
+constexpr Msg MleEnableRefresh = 0x01D9;
 } // namespace msg
 
 // Sources of a command message (low word of mp2).
@@ -170,6 +179,7 @@ constexpr int MleOverflow = 1;
 constexpr int MleChange = 6;
 constexpr int MleSetFocus = 7;
 constexpr int MleKillFocus = 8;
+constexpr int MleSelectionChange = 0x10; // the cursor moved or the selection changed
 } // namespace notify
 
 // Scroll codes (high word of mp2 of the scroll messages).

@@ -761,6 +761,9 @@ Pointer systemPointer(SystemPointer which) {
     case SystemPointer::Illegal:
         shape = Qt::ForbiddenCursor;
         break;
+    case SystemPointer::File:
+        shape = Qt::DragCopyCursor;
+        break;
     }
     const Pointer handle = storePointer(QCursor(shape));
     made.emplace(which, handle);

@@ -229,7 +229,15 @@ Window mouseCapture();
 // Pointer position in screen coordinates.
 Point pointerPosition();
 
-enum class SystemPointer { Arrow = 1, Text = 2, Wait = 3, Size = 4, Move = 5, Illegal = 18 };
+enum class SystemPointer {
+    Arrow = 1,
+    Text = 2,
+    Wait = 3,
+    Size = 4,
+    Move = 5,
+    Illegal = 18,
+    File = 19 // a file being dragged
+};
 using Pointer = std::uint32_t; // 0 = none
 Pointer systemPointer(SystemPointer which);
 // Shows the pointer over the whole application until set back to the arrow.

@@ -12,6 +12,9 @@ inline constexpr winsys::Msg UM_LOADFILE = 4096;
 inline constexpr winsys::Msg UM_GOTOAPPEND = 4097;
 inline constexpr winsys::Msg UM_FOLLOWSUBJECT = 4098;
 inline constexpr winsys::Msg UM_FOLLOWREF = 4099;
+// To the subject list (mp2 1: sorted) and to the registered fora list (mp2:
+// a BrowserWindowData to open fora in, or 0).
+inline constexpr winsys::Msg UM_REFRESHSUBJECTS = 4100;
 inline constexpr winsys::Msg UM_ANALYSE = 4101; // to the analysis worker
 inline constexpr winsys::Msg UM_ANALYSED = 4102;
 inline constexpr winsys::Msg UM_LISTSUBJECTS = 4104; // to the analysis worker

@@ -2,7 +2,10 @@
 
 #include "browser/app/app_ids.h"
 #include "browser/app/find_commands.h"
+#include "browser/app/option_dialogs.h"
 #include "browser/app/print_dialog.h"
+#include "browser/app/product_info.h"
+#include "browser/app/registered_dialog.h"
 #include "browser/app/subject_dialog.h"
 #include "browser/core/ui_sink.h"
 #include "winsys/controls.h"
@@ -19,12 +22,8 @@ namespace {
 
 constexpr int kStringTableLastId = 19;
 
-// Commands of features that come later (colours, fonts, product
-// information, the registered fora list, composing appends).
-constexpr std::array kLaterCommands = {
-    CMD_SET_COLOURS,   CMD_SET_FONTS,     CMD_LIST_REGISTERED,
-    CMD_CREATE_APPEND, CMD_MODIFY_APPEND, CMD_PRODUCT_INFO,
-};
+// Commands of features that come later (none at present).
+constexpr std::array<int, 0> kLaterCommands{};
 
 MenuItemTemplate Item(int id, const char* text) {
     const bool later =
@@ -267,12 +266,15 @@ ResourceModule MakeResources() {
     module.accelerators = {MainAccelerators()};
     module.pictures = {{kPictureDragButton, "talvorn-res/drag996.png"},
                        {kPictureHomeReleased, "talvorn-res/home998.png"},
-                       {kPictureHomePressed, "talvorn-res/home999.png"}};
+                       {kPictureHomePressed, "talvorn-res/home999.png"},
+                       {kPictureAuthorFirst, "talvorn-res/author200.png"},
+                       {kPictureAuthorSecond, "talvorn-res/author201.png"}};
     module.pointers = {{kMarkPointer, "talvorn-res/mark479.png", 3, 16}};
-    module.dialogs = {NewFilenameDialog(),      ProfileFileDialogTemplate(),
-                      DefaultsDialogTemplate(), GoToLineDialog(),
-                      FindDialogTemplate(),     BookmarksDialogTemplate(),
-                      SubjectDialogTemplate(),  PrintDialogTemplate()};
+    module.dialogs = {
+        NewFilenameDialog(),     ProfileFileDialogTemplate(), DefaultsDialogTemplate(),
+        GoToLineDialog(),        FindDialogTemplate(),        BookmarksDialogTemplate(),
+        SubjectDialogTemplate(), PrintDialogTemplate(),       RegisteredDialogTemplate(),
+        ColoursDialogTemplate(), FontDialogTemplate(),        ProductInfoTemplate()};
     return module;
 }
 

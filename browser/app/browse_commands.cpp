@@ -4,8 +4,12 @@
 #include "browser/app/app_ids.h"
 #include "browser/app/app_resources.h"
 #include "browser/app/browse_window.h"
+#include "browser/app/compose_commands.h"
 #include "browser/app/find_commands.h"
+#include "browser/app/option_dialogs.h"
 #include "browser/app/print_dialog.h"
+#include "browser/app/product_info.h"
+#include "browser/app/registered_dialog.h"
 #include "browser/app/subject_dialog.h"
 #include "browser/core/change.h"
 #include "browser/core/control_file.h"
@@ -399,6 +403,7 @@ void FlipAutoRefresh(BrowseWindow& window) {
     s.AutoRefreshRegistered = s.AutoRefreshRegistered ? 0 : 1;
     browser::Settings().AutoRefreshRegisteredFlag = s.AutoRefreshRegistered != 0;
     checkMenuItem(frameMenu(window.hwndFrame), CMD_AUTO_REFRESH, s.AutoRefreshRegistered != 0);
+    RegisteredAutoRefreshChanged(s.AutoRefreshRegistered != 0);
 }
 
 // --- Loading ----------------------------------------------------------------------------------
@@ -563,6 +568,8 @@ void HandleCommand(BrowseWindow& window, int command) {
         browser::ShowMessage(d, "");
     if (FindAndMarkCommand(window, command))
         return;
+    if (ComposeCommand(window, command))
+        return;
 
     switch (command) {
     case CMD_VIEW_ANOTHER_FILE:
@@ -596,6 +603,23 @@ void HandleCommand(BrowseWindow& window, int command) {
         return;
     case CMD_AUTO_REFRESH:
         FlipAutoRefresh(window);
+        return;
+    case CMD_SET_COLOURS:
+        if (ColoursDialog(window) != 1)
+            return;
+        break;
+    case CMD_SET_FONTS:
+        if (FontDialog(window) != 1)
+            return;
+        CreateWindowFont(window);
+        UpdateScrollAndStatus(window);
+        browser::PlaceFoundText(d);
+        break;
+    case CMD_PRODUCT_INFO:
+        ProductInfoBox(window.hwndFrame, 0);
+        return;
+    case CMD_LIST_REGISTERED:
+        ListRegisteredCommand(window);
         return;
     case CMD_SET_PROFILE_FILE:
         ProfileFileDialog(window.hwndFrame, false);

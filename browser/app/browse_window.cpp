@@ -6,7 +6,10 @@
 
 #include "browser/app/app_ids.h"
 #include "browser/app/app_resources.h"
+#include "browser/app/compose_commands.h"
 #include "browser/app/find_commands.h"
+#include "browser/app/product_info.h"
+#include "browser/app/registered_dialog.h"
 #include "browser/app/subject_dialog.h"
 #include "browser/core/control_file.h"
 #include "browser/core/position.h"
@@ -14,6 +17,7 @@
 #include "browser/core/reader_load.h"
 #include "browser/core/settings.h"
 #include "browser/core/view.h"
+#include "editor/editor.h"
 #include "platform/dosfs.h"
 #include "platform/profile.h"
 #include "platform/suite_directory.h"
@@ -79,8 +83,12 @@ void WorkerHandler(Msg message, MsgParam mp1, MsgParam mp2) {
         ListSubjectsOnWorker(mp1, mp2);
         return;
     }
+    if (message == UM_LOADREGFORA) {
+        LoadRegisteredOnWorker(mp1, mp2);
+        return;
+    }
     if (message != UM_ANALYSE)
-        return; // the registered fora requests come later
+        return;
     std::unique_ptr<AnalyseRequest> request(toPointer<AnalyseRequest>(mp2));
     if (!request || !request->window)
         return;
@@ -178,6 +186,7 @@ void CreateFrameControls(BrowseWindow& window) {
         visible | buttonstyle::UserButton | buttonstyle::NoPointerFocus | buttonstyle::NoBorder;
     window.hwndHomeButton = MakeControl(window, controlclass::Button, "", picture, ID_HOME_BUTTON);
     window.hwndDropButton = MakeControl(window, controlclass::Button, "", picture, ID_DRAG_BUTTON);
+    InstallAppendDrag(window);
     window.hwndMessageFrame = MakeControl(window, controlclass::Static, "",
                                           visible | staticstyle::FrameRect, ID_MESSAGE_FRAME);
     window.hwndMessage = MakeControl(
@@ -525,6 +534,7 @@ bool InitialiseOnce() {
     process.help = CreateHelpInstance(HelpInit{"TALVORN.HLP", "Talvorna Help", &helpTable}, &error);
     if (process.help == nullptr)
         ShowStringMessage(kDesktopWindow, 15, nullptr);
+    editor::SetEditorHelp(process.help);
     return true;
 }
 
@@ -800,6 +810,10 @@ void SaveWindowSettings(BrowseWindow& window) {
 
 void CloseBrowseWindow(BrowseWindow& window) {
     BrowserProcess& process = Process();
+    // Before the last window goes every editor is asked to close; one whose
+    // user does not quit keeps the program and this window.
+    if (process.windowCount <= 1 && !editor::CloseAllEditors())
+        return;
     SaveWindowSettings(window);
     const Window frame = window.hwndFrame;
     // The reading position is saved while the window still stands (the
@@ -819,6 +833,7 @@ void CloseBrowseWindow(BrowseWindow& window) {
                 }
             }
         }
+        RegisteredWindowClosing(window);
         destroyWindow(frame);
         return;
     }
@@ -857,6 +872,11 @@ bool StartBrowser(const std::string& programPath, const std::vector<std::string>
     // Step 4: the screen.
     process.screen = screenSize();
 
+    // Step 5: the product information box for the desktop's logo time.
+    const long logoTime = platform::UserProfile().queryInt("WX_ControlPanel", "LogoDisplayTime", 0);
+    if (logoTime > 0)
+        ProductInfoBox(kDesktopWindow, static_cast<int>(logoTime));
+
     // Step 7 and 8: the first window and the task-list entry.
     const Window client = OpenFirstWindow(process.commandLineFile);
     if (client == kNoWindow)
@@ -878,10 +898,14 @@ void ShutDownBrowser() {
                 delete toPointer<AnalyseRequest>(mp2);
             else if (message == UM_LISTSUBJECTS)
                 DiscardSubjectRequest(mp2);
+            else if (message == UM_LOADREGFORA)
+                DiscardRegisteredRequest(mp2);
         });
         process.worker.reset();
     }
+    DestroyRegisteredDialog();
     if (process.help != nullptr) {
+        editor::SetEditorHelp(nullptr);
         DestroyHelpInstance(process.help);
         process.help = nullptr;
     }

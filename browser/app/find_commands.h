@@ -14,6 +14,10 @@ namespace talvorn {
 // append" and "C~opy marked text".  False for any other command.
 bool FindAndMarkCommand(BrowseWindow& window, int command);
 
+// "Cop~y append": the shown append to the clipboard; false (with the
+// alarm or message shown) when it could not be copied.
+bool CopyCurrentAppend(BrowseWindow& window);
+
 // The search run by the find command, "Find next" and a double-click.
 void FindCommand(BrowseWindow& window);
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Draws the browser's pictures (append drag button 996, home button 998 and
-999, mark pointer 479) as small PNG files into resources/.  Run it again
+999, mark pointer 479, the two author pictures 200 and 201 of the product
+information box) as small PNG files into resources/.  Run it again
 after changing a drawing; the PNG files are kept in the repository."""
 import os
 import struct
@@ -105,7 +106,35 @@ def mark_pointer():
     p.save("mark479.png")
 
 
+def author(waving):
+    # A reader at a terminal; in the second picture the reader waves.
+    skin = (236, 196, 160, 255)
+    p = Picture(32, 50, (214, 228, 244, 255))
+    p.rect(0, 40, 31, 49, (150, 110, 70, 255))           # desk
+    p.rect(17, 26, 30, 39, DARK)                          # terminal
+    p.rect(19, 28, 28, 36, (40, 120, 60, 255))            # its screen
+    for y in (30, 32, 34):
+        p.line(20, y, 26, y, (160, 240, 170, 255))        # lines of a forum
+    p.rect(6, 8, 12, 15, skin)                            # head
+    p.frame(6, 8, 12, 15, DARK)
+    p.rect(6, 6, 12, 8, (90, 60, 30, 255))                # hair
+    p.set(8, 11, BLACK)
+    p.set(11, 11, BLACK)
+    p.line(8, 13, 10, 13, RED)
+    p.rect(5, 16, 13, 30, BLUE)                           # body
+    p.rect(5, 31, 13, 39, DARK)                           # chair
+    if waving:
+        p.line(13, 18, 18, 10, BLUE)                      # raised arm
+        p.rect(17, 7, 19, 9, skin)
+    else:
+        p.line(13, 20, 18, 38, BLUE)                      # hands on the keys
+        p.rect(17, 38, 19, 39, skin)
+    p.save("author201.png" if waving else "author200.png")
+
+
 drag_button()
 home_button(False)
 home_button(True)
 mark_pointer()
+author(False)
+author(True)

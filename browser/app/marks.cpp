@@ -233,11 +233,13 @@ bool CopyToClipboard(BrowseWindow& window, CopyResult result, const std::string&
     return PutOnClipboard(window, text);
 }
 
-void CopyAppendCommand(BrowseWindow& window) {
+bool CopyAppendCommand(BrowseWindow& window) {
     std::string text;
     const CopyResult result = browser::AppendText(window.data, text);
-    if (CopyToClipboard(window, result, text))
-        browser::ShowMessage(window.data, browser::kAppendCopied);
+    if (!CopyToClipboard(window, result, text))
+        return false;
+    browser::ShowMessage(window.data, browser::kAppendCopied);
+    return true;
 }
 
 void CopyMarkedCommand(BrowseWindow& window) {
@@ -248,6 +250,10 @@ void CopyMarkedCommand(BrowseWindow& window) {
 }
 
 } // namespace
+
+bool CopyCurrentAppend(BrowseWindow& window) {
+    return CopyAppendCommand(window);
+}
 
 bool HandleMarkingMouse(BrowseWindow& window, Msg message, MsgParam mp1, MsgParam) {
     const Point p = toPoint(mp1);

@@ -55,15 +55,12 @@ MsgResult ProfileFileProc(Window dialog, Msg message, MsgParam mp1, MsgParam mp2
     case msg::Command:
         if (lowWord(mp1) == ID_SET) {
             const std::string name = itemText(dialog, ID_PROFILE_ENTRY, kProfileEntryLimit + 1);
-            settings.ForaProfile.close();
-            if (name.empty() || browser::OpenForaProfile(settings, name) != platform::kOk) {
+            if (browser::SetProfileFile(settings, name) != platform::kOk) {
                 alarm(Alarm::Error);
                 setItemText(dialog, ID_PROFILE_MESSAGE, "Invalid Pathname !");
                 setFocus(item(dialog, ID_PROFILE_ENTRY));
                 return 0;
             }
-            platform::UserProfile().writeString(browser::kSettingsApplication, "ForaIniPath",
-                                                settings.ProfileFileName);
             dismissDialog(dialog, 1);
             return 0;
         }
@@ -105,6 +102,35 @@ void FillDefaults(Window dialog, BrowseWindow& window) {
     }
     sendItem(dialog, s.ConnectionType == 1 ? ID_DEFAULTS_TAVTERM : ID_DEFAULTS_EMULINK,
              msg::ButtonSetCheck, 1);
+}
+
+// DEFDATA keeps the three names as blank-separated words, so a name with a
+// blank inside would come back cut in two at the next start.
+bool HasInnerBlank(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return false;
+    const std::size_t last = text.find_last_not_of(' ');
+    return text.find(' ', first) < last;
+}
+
+// False, with a message and the field in focus, when one of the names
+// DEFDATA keeps has a blank inside.
+bool NamesAreSingleWords(Window dialog) {
+    for (int id : {ID_DEFAULTS_EDITOR, ID_DEFAULTS_APPEND_DIR, ID_DEFAULTS_FORA_DIR}) {
+        const std::string text = itemText(dialog, id, kDefaultsEntryLimit);
+        if (!HasInnerBlank(text))
+            continue;
+        char message[256];
+        std::snprintf(message, sizeof message,
+                      "%s has a blank in it.  TALVORN cannot keep a name with blanks; please "
+                      "enter one without.",
+                      text.c_str());
+        ShowError(dialog, message);
+        setFocus(item(dialog, id));
+        return false;
+    }
+    return true;
 }
 
 void SetDefaults(Window dialog, BrowseWindow& window) {
@@ -177,6 +203,8 @@ MsgResult DefaultsProc(Window dialog, Msg message, MsgParam mp1, MsgParam mp2) {
         auto found = DefaultsWindows().find(dialog);
         BrowseWindow* window = found != DefaultsWindows().end() ? found->second : nullptr;
         if (lowWord(mp1) == ID_SET) {
+            if (!NamesAreSingleWords(dialog))
+                return 0; // the dialog stays for a name without blanks
             if (window != nullptr && WindowOf(window->hwndClient) == window)
                 SetDefaults(dialog, *window);
             EndDefaults(dialog);

@@ -11,7 +11,6 @@
 
 namespace talvorn {
 
-inline constexpr winsys::Msg UM_REFRESHSUBJECTS = 4100; // mp2 1: sorted
 
 inline constexpr int DLG_SUBJECTS = 445;
 inline constexpr int ID_SUBJECT_LIST = 256;

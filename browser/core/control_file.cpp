@@ -129,12 +129,15 @@ void parseLine(ParseState& state, std::string_view line) {
     }
     std::size_t pos = 0;
     Keyword keyword = classify(nextPiece(line, pos));
+    // A value of blanks alone is a value: the empty text.
     std::string_view value = nextPiece(line, pos);
-    std::size_t firstNonBlank = value.find_first_not_of(' ');
-    if (keyword == Keyword::None || firstNonBlank == std::string_view::npos) {
+    if (keyword == Keyword::None || value.empty()) {
         return;
     }
-    applyStatement(state, keyword, value.substr(firstNonBlank));
+    std::size_t firstNonBlank = value.find_first_not_of(' ');
+    applyStatement(state, keyword,
+                   firstNonBlank == std::string_view::npos ? std::string_view()
+                                                           : value.substr(firstNonBlank));
 }
 
 } // namespace

@@ -8,9 +8,11 @@
 #include "platform/codepage.h"
 #include "platform/dosfs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 namespace browser {
@@ -19,6 +21,7 @@ namespace {
 
 constexpr std::size_t kPathLength = 79;
 constexpr std::size_t kLineSize = 128;
+constexpr const char* kUnknownStamp = "000000000000"; // what FileStamp gives for no file
 constexpr const char* kTooManyFora =
     "Registered fora list currently limited to 280 items.  This should be fixed in a later "
     "version.";
@@ -72,6 +75,18 @@ void applySaved(RegisteredFora& fora, const SavedPosition& saved) {
     entry->Viewed = kViewedSaved;
 }
 
+// With the mutex held and no load running.
+void dropTable(RegisteredFora& fora) {
+    fora.table.clear();
+    fora.savedNames.clear();
+    fora.tableLoaded = false;
+    fora.nameList.clear();
+    fora.nameListLoaded = false;
+    fora.forumCount = 0;
+    fora.pending.clear();
+    fora.dropAfterLoad = false;
+}
+
 // Step 2 to 6: the name list and the table from the profile file.
 int loadTable(RegisteredFora& fora, UiSink& ui) {
     const platform::Profile& profile = ForaProfile();
@@ -97,10 +112,12 @@ int loadTable(RegisteredFora& fora, UiSink& ui) {
         if (each.size() > kMaxRegisteredFora) {
             ui.ShowError(kTooManyFora);
         }
+        each.resize(fora.table.size());
         for (std::size_t i = 0; i < fora.table.size(); ++i) {
             ReadPosition(each[i], fora.table[i]);
             fora.table[i].Viewed = kNotViewed;
         }
+        fora.savedNames = std::move(each);
         fora.tableLoaded = true;
     } catch (const std::bad_alloc&) {
         fora.nameList.clear();
@@ -113,41 +130,43 @@ int loadTable(RegisteredFora& fora, UiSink& ui) {
     return 1;
 }
 
-// The forum and conference columns from a registered name.
-void forumAndConference(std::string_view name, std::string& forum, std::string& conference) {
-    std::string copy(name.substr(0, std::min(name.size(), kPathLength)));
+// The forum and conference columns from a registered name (views into it).
+void forumAndConference(std::string_view name, std::string_view& forum,
+                        std::string_view& conference) {
+    std::string_view copy = name.substr(0, std::min(name.size(), kPathLength));
     std::size_t extension = copy.find(".FOR");
-    if (extension != std::string::npos) {
-        copy.resize(extension);
+    if (extension != std::string_view::npos) {
+        copy = copy.substr(0, extension);
     }
     std::size_t last = copy.rfind('\\');
-    if (last == std::string::npos) {
+    if (last == std::string_view::npos) {
         forum = " ";
         conference = " ";
         return;
     }
     forum = copy.substr(last + 1);
-    copy.resize(last);
+    copy = copy.substr(0, last);
     std::size_t previous = copy.rfind('\\');
-    conference = previous == std::string::npos ? " " : copy.substr(previous + 1);
+    conference = previous == std::string_view::npos ? " " : copy.substr(previous + 1);
 }
 
-std::string dateColumn(const char* stamp, uint32_t size) {
+constexpr std::size_t kDateSize = 9; // yy\mm\dd and its NUL
+
+void dateColumn(const char* stamp, uint32_t size, char (&date)[kDateSize]) {
     if (size == 0 || std::strlen(stamp) < 6) {
-        return "?\?/?\?/?\?"; // a file that cannot be examined
+        std::memcpy(date, "?\?/?\?/?\?", kDateSize); // a file that cannot be examined
+        return;
     }
     char yearTens =
         stamp[0] >= '2' ? static_cast<char>(stamp[0] - 2) : static_cast<char>(stamp[0] + 8);
-    std::string date;
-    date += yearTens;
-    date += stamp[1];
-    date += '\\';
-    date += stamp[2];
-    date += stamp[3];
-    date += '\\';
-    date += stamp[4];
-    date += stamp[5];
-    return date;
+    const char text[kDateSize] = {yearTens, stamp[1], '\\',     stamp[2], stamp[3],
+                                  '\\',     stamp[4], stamp[5], '\0'};
+    std::memcpy(date, text, kDateSize);
+}
+
+// A column cut to width characters, for a "%-*.*s" field.
+int columnLength(std::string_view column, int width) {
+    return static_cast<int>(std::min<std::size_t>(column.size(), static_cast<std::size_t>(width)));
 }
 
 void writeDiagnosticLine(platform::File& file, const ReadingPosition& entry, const char* stamp,
@@ -166,6 +185,18 @@ void writeDiagnosticLine(platform::File& file, const ReadingPosition& entry, con
     }
 }
 
+constexpr std::size_t kGroupCount = 3;
+
+// A group's header and its lines, the newest table entry first; a group
+// without lines has no header.
+void appendGroup(std::vector<ListItem>& items, const char* header, std::vector<ListItem>& lines) {
+    if (lines.empty()) {
+        return;
+    }
+    items.push_back({header, kListItemHeader});
+    std::move(lines.rbegin(), lines.rend(), std::back_inserter(items));
+}
+
 // Step 7 to 9: the lines of the table in their groups.
 void buildListing(RegisteredFora& fora, RegisteredListing& listing, bool listingFlag) {
     listing.items.clear();
@@ -180,8 +211,10 @@ void buildListing(RegisteredFora& fora, RegisteredListing& listing, bool listing
     }
 
     const ControlFileData& control = ControlData();
-    int updated = 0;    // U: lines in the updated group
-    int unfinished = 0; // P: lines in the updated and partially viewed groups
+    // The three groups' lines, each in table order.
+    std::vector<ListItem> updated;
+    std::vector<ListItem> partial;
+    std::vector<ListItem> fullyViewed;
     for (std::size_t index = 0; index < fora.table.size(); ++index) {
         ReadingPosition& entry = fora.table[index];
         if (entry.Name[0] == '\0') {
@@ -198,7 +231,10 @@ void buildListing(RegisteredFora& fora, RegisteredListing& listing, bool listing
         }
         char stamp[kStampSize] = {};
         uint32_t size = FileStamp(entry.Path, stamp);
-        bool changed = !equalIgnoringCase(stamp, entry.LastWriteDate);
+        // A file that cannot be examined (gone, or its path cut short) has
+        // not changed: only a stamp that was read can differ.
+        const bool examined = !(size == 0 && std::strcmp(stamp, kUnknownStamp) == 0);
+        bool changed = examined && !equalIgnoringCase(stamp, entry.LastWriteDate);
         if (diagnostic.isOpen()) {
             writeDiagnosticLine(diagnostic, entry, stamp, size);
         }
@@ -209,27 +245,18 @@ void buildListing(RegisteredFora& fora, RegisteredListing& listing, bool listing
         }
         ++listing.forumCount;
         if (entry.IsLastAppend == 0) {
-            listing.items.insert(listing.items.begin() + updated, std::move(item));
-            ++unfinished;
+            partial.push_back(std::move(item)); // the last visit ended before the last append
         } else if (changed) {
-            listing.items.insert(listing.items.begin(), std::move(item));
-            ++updated;
-            ++unfinished;
+            updated.push_back(std::move(item));
         } else {
-            listing.items.insert(listing.items.begin() + unfinished, std::move(item));
+            fullyViewed.push_back(std::move(item));
         }
     }
 
-    if (unfinished != listing.forumCount) {
-        listing.items.insert(listing.items.begin() + unfinished,
-                             {kFullyViewedHeader, kListItemHeader});
-    }
-    if (updated != unfinished) {
-        listing.items.insert(listing.items.begin() + updated, {kPartialHeader, kListItemHeader});
-    }
-    if (updated != 0) {
-        listing.items.insert(listing.items.begin(), {kUpdatedHeader, kListItemHeader});
-    }
+    listing.items.reserve(updated.size() + partial.size() + fullyViewed.size() + kGroupCount);
+    appendGroup(listing.items, kUpdatedHeader, updated);
+    appendGroup(listing.items, kPartialHeader, partial);
+    appendGroup(listing.items, kFullyViewedHeader, fullyViewed);
     fora.forumCount = listing.forumCount;
 }
 
@@ -269,24 +296,30 @@ std::string ReplacePathText(std::string path, std::string oldText, std::string n
 
 std::string RegisteredLine(const ReadingPosition& entry, bool changed, const char* stamp,
                            uint32_t size) {
-    std::string forum;
-    std::string conference;
+    constexpr int kForumWidth = 14;
+    constexpr int kConferenceWidth = 10;
+    std::string_view forum;
+    std::string_view conference;
     forumAndConference(entry.Name, forum, conference);
+    char date[kDateSize];
+    dateColumn(stamp, size, date);
     long newKilobytes = 0;
     if (changed && size != 0) {
         double difference = static_cast<double>(size) - static_cast<double>(entry.TopAppByte);
         newKilobytes = static_cast<long>(std::floor(difference / 1024.0));
     }
+    // "  %-14.14s %-10.10s %8.8s %5ldk %4ldk", the columns being views.
     char line[kLineSize];
-    std::snprintf(line, sizeof line, "  %-14.14s %-10.10s %8.8s %5ldk %4ldk", forum.c_str(),
-                  conference.c_str(), dateColumn(stamp, size).c_str(),
-                  static_cast<long>(size / 1024), newKilobytes);
+    int length = std::snprintf(line, sizeof line, "  %-*.*s %-*.*s %8.8s %5ldk %4ldk", kForumWidth,
+                               columnLength(forum, kForumWidth), forum.data(), kConferenceWidth,
+                               columnLength(conference, kConferenceWidth), conference.data(), date,
+                               static_cast<long>(size / 1024), newKilobytes);
     if (changed && entry.Viewed != kViewedFromList) {
         line[0] = '>';
     } else if (entry.Viewed != kNotViewed) {
         line[0] = '*';
     }
-    return line;
+    return std::string(line, std::min<std::size_t>(std::max(length, 0), sizeof line - 1));
 }
 
 int LoadRegisteredList(RegisteredFora& fora, RegisteredListing& listing, bool listingFlag,
@@ -309,6 +342,9 @@ int LoadRegisteredList(RegisteredFora& fora, RegisteredListing& listing, bool li
         applySaved(fora, saved);
     }
     fora.pending.clear();
+    if (fora.dropAfterLoad) {
+        dropTable(fora);
+    }
     fora.loading = false;
     return result;
 }
@@ -325,13 +361,50 @@ void NoteSavedPosition(const ReadingPosition& saved, bool registered) {
     fora.ListStale = true;
 }
 
+bool DeleteRegistration(RegisteredFora& fora, int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= fora.table.size() ||
+        fora.table[index].Name[0] == '\0') {
+        return false;
+    }
+    platform::Profile& profile = ForaProfile();
+    if (!profile.isOpen()) {
+        return false;
+    }
+    const std::string& saved = static_cast<std::size_t>(index) < fora.savedNames.size()
+                                   ? fora.savedNames[index]
+                                   : std::string(fora.table[index].Name);
+    profile.deleteApplication(saved);
+    fora.table[index].Name[0] = '\0';
+    return true;
+}
+
+int FindListLine(const std::vector<std::string>& lines, std::string_view text, int start) {
+    const int count = static_cast<int>(lines.size());
+    if (text.empty() || count == 0) {
+        return -1;
+    }
+    const int codePage = platform::ProcessCodePage();
+    std::string wanted(text);
+    platform::ToUpperInPlace(wanted, codePage);
+    start = start < 0 || start >= count ? 0 : start;
+    for (int step = 0; step < count; ++step) {
+        const int line = (start + step) % count;
+        std::string upper = lines[line];
+        platform::ToUpperInPlace(upper, codePage);
+        if (upper.find(wanted) != std::string::npos) {
+            return line;
+        }
+    }
+    return -1;
+}
+
 void FreeRegisteredList(RegisteredFora& fora) {
     std::lock_guard<std::mutex> lock(fora.mutex);
-    fora.table.clear();
-    fora.tableLoaded = false;
-    fora.nameList.clear();
-    fora.nameListLoaded = false;
-    fora.forumCount = 0;
+    if (fora.loading) {
+        fora.dropAfterLoad = true; // the worker still reads them
+        return;
+    }
+    dropTable(fora);
 }
 
 } // namespace browser

@@ -45,11 +45,15 @@ struct RegisteredFora {
     std::mutex mutex; // guards loading and pending
     bool loading = false;
     std::vector<SavedPosition> pending;
+    bool dropAfterLoad = false; // the table was freed while a load ran
 
     bool nameListLoaded = false;
     std::string nameList; // application names, each NUL-terminated, an empty one last
     bool tableLoaded = false;
     std::vector<ReadingPosition> table;
+    // The application name each entry was read under: a path replacement
+    // changes an entry's Name, never the registration in the profile file.
+    std::vector<std::string> savedNames;
     int forumCount = 0;
     std::atomic<bool> ListStale{false};
 };
@@ -84,7 +88,18 @@ std::string ReplacePathText(std::string path, std::string oldText, std::string n
 // name list is dropped when there is no entry, and the list becomes stale.
 void NoteSavedPosition(const ReadingPosition& saved, bool registered);
 
-// Forgets the table and the name list (the dialog does it when destroyed).
+// Removes the registration of table entry index from the profile file under
+// the name it was saved with, and empties the entry's Name.  False when the
+// entry has no Name or no profile file is open.  Not while a load runs.
+bool DeleteRegistration(RegisteredFora& fora, int index);
+
+// The first line at or after start (going on from the top when the end is
+// reached, up to the line before start) that holds text anywhere in it,
+// ignoring case; -1 when none does.
+int FindListLine(const std::vector<std::string>& lines, std::string_view text, int start);
+
+// Forgets the table and the name list (the dialog does it when destroyed,
+// and a new profile file needs it); while a load runs, when the load ends.
 void FreeRegisteredList(RegisteredFora& fora);
 
 } // namespace browser

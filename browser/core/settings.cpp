@@ -1,6 +1,7 @@
 #include "browser/core/settings.h"
 
 #include "browser/core/control_file.h"
+#include "browser/core/registered.h"
 #include "platform/dosfs.h"
 
 #include <cstdint>
@@ -286,10 +287,23 @@ platform::Rc OpenForaProfile(ProcessSettings& settings, const std::string& name)
 }
 
 platform::Rc SetProfileFile(ProcessSettings& settings, const std::string& name) {
-    platform::Rc rc = OpenForaProfile(settings, name.substr(0, kProfileNameLength));
-    if (rc == platform::kOk) {
-        writeText("ForaIniPath", settings.ProfileFileName);
+    // The new file is opened before the old one is given up, so a name that
+    // does not work leaves the open profile file in use.
+    const std::string newName = name.substr(0, kProfileNameLength);
+    if (newName.empty()) {
+        return platform::kInvalidParameter;
     }
+    platform::Profile opened;
+    platform::Rc rc = opened.open(newName);
+    if (rc != platform::kOk) {
+        return rc;
+    }
+    settings.ForaProfile = std::move(opened);
+    settings.ProfileFileName = newName;
+    writeText("ForaIniPath", settings.ProfileFileName);
+    // The registered fora of the old file are not those of the new one.
+    FreeRegisteredList(Registered());
+    Registered().ListStale = true;
     return rc;
 }
 

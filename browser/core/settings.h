@@ -68,10 +68,11 @@ bool ProfileFileNameUsable(const std::string& name);
 // Opens the browser's profile file by name; kOk or the platform's code.
 platform::Rc OpenForaProfile(ProcessSettings& settings, const std::string& name);
 
-// "Set" of the profile file dialog: closes the open profile file, opens the
-// one named and, when that works, remembers the name and writes it to
-// ForaIniPath at once.  On failure no profile file is open.  kOk or the
-// platform's code.
+// "Set" of the profile file dialog: opens the profile file named and, when
+// that works, closes the one open before, remembers the name, writes it to
+// ForaIniPath at once and drops the registered fora table of the old file.
+// On failure the open profile file stays open and in use.  kOk, or the
+// platform's code (kInvalidParameter for an empty name).
 platform::Rc SetProfileFile(ProcessSettings& settings, const std::string& name);
 
 // The name the profile file dialog proposes when none is known: the program

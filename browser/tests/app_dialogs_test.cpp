@@ -101,6 +101,44 @@ TEST_F(Dialogs, DefaultsAreAskedForOnTheFirstStartAndStored) {
     EXPECT_EQ(Data().settings.ConnectionType, 0);
 }
 
+TEST_F(Dialogs, DefaultsRefuseANameWithABlankInside) {
+    SetDefData("# C:\\ED.EXE C:\\APPS C:\\FORA");
+    fs::create_directories(c() / "APPS");
+    fs::create_directories(c() / "FORA");
+    Start({WriteForum("FORA\\T.FOR", ForumLines("T", Appends(1, 1)))});
+    bool ran = false;
+    testdrive::scriptDialog(DLG_DEFAULTS, [&](Window dialog) {
+        ran = true;
+        setItemText(dialog, ID_DEFAULTS_APPEND_DIR, "C:\\MY APPENDS");
+        testdrive::clickButton(item(dialog, ID_SET));
+        EXPECT_TRUE(isWindow(dialog)); // still open for another name
+        ASSERT_EQ(BoxTexts().size(), 1u);
+        EXPECT_EQ(BoxTexts()[0], "C:\\MY APPENDS has a blank in it.  TALVORN cannot keep a "
+                                 "name with blanks; please enter one without.");
+        testdrive::clickButton(item(dialog, ID_CANCEL));
+    });
+    Command(CMD_SET_DEFAULTS);
+    Settle();
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(UserKey("DEFDATA"), "# C:\\ED.EXE C:\\APPS C:\\FORA");
+    EXPECT_FALSE(fs::exists(c() / "MY APPENDS"));
+}
+
+TEST_F(Dialogs, AnEmptiedEditorFieldKeepsThePreviousEditor) {
+    SetDefData("# C:\\ED.EXE C:\\APPS C:\\FORA");
+    fs::create_directories(c() / "APPS");
+    Start({WriteForum("FORA\\T.FOR", ForumLines("T", Appends(1, 1)))});
+    testdrive::scriptDialog(DLG_DEFAULTS, [&](Window dialog) {
+        EXPECT_EQ(itemText(dialog, ID_DEFAULTS_EDITOR), "C:\\ED.EXE");
+        setItemText(dialog, ID_DEFAULTS_EDITOR, "");
+        testdrive::clickButton(item(dialog, ID_SET));
+    });
+    Command(CMD_SET_DEFAULTS);
+    Settle();
+    EXPECT_EQ(UserKey("DEFDATA"), "# C:\\ED.EXE C:\\APPS C:\\FORA");
+    EXPECT_TRUE(BoxTexts().empty());
+}
+
 TEST_F(Dialogs, MakeDirectoryLeavesAnExistingDirectoryAlone) {
     fs::create_directories(c() / "HAVE");
     Start({WriteForum("FORA\\T.FOR", ForumLines("T", Appends(1, 1)))});

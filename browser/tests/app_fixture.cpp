@@ -1,5 +1,7 @@
 #include "browser/tests/app_fixture.h"
 
+#include "stddlgs/stddlgs.h"
+
 #include "browser/core/findline.h"
 #include "browser/core/registered.h"
 #include "browser/core/settings.h"
@@ -138,8 +140,8 @@ void BrowserTest::StartAs(const std::string& programPath, const std::vector<std:
 }
 
 void BrowserTest::StartEmpty() {
-    testdrive::scriptDialog(DLG_NEW_FILENAME,
-                            [](Window dialog) { testdrive::clickButton(item(dialog, ID_CANCEL)); });
+    testdrive::scriptDialog(FDLG_TEMPLATE,
+                            [](Window dialog) { testdrive::clickButton(item(dialog, kIdCancel)); });
     Start({});
 }
 

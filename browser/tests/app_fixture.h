@@ -49,7 +49,7 @@ protected:
     // Starts the browser with these arguments and lets it settle.
     void Start(const std::vector<std::string>& args);
     void StartAs(const std::string& programPath, const std::vector<std::string>& args);
-    // Starts without a forum; the file dialog's fallback is cancelled.
+    // Starts without a forum; the file dialog is cancelled.
     void StartEmpty();
     void Stop();
     // Handles messages until every read is done and nothing is queued.

@@ -4,6 +4,8 @@
 
 #include "browser/tests/app_fixture.h"
 
+#include "browser/app/registered_dialog.h"
+
 #include "winsys/frame.h"
 #include "winsys/msgbox.h"
 #include "winsys/testing.h"
@@ -17,7 +19,7 @@ class Frames : public BrowserTest {
 protected:
     void SetUp() override {
         BrowserTest::SetUp();
-        // New windows open the registered fora list: no dialog.
+        // New windows open the registered fora list, not the file dialog.
         SetInitData("# 0 2 0 1 0 9 15 8 0 100 100 640 420 7 2 1 9 0");
     }
     void TearDown() override {
@@ -64,7 +66,10 @@ TEST_F(Frames, TheActiveWindowFollowsCreationAndTheWindowMenu) {
     Start({WriteForum("FORA\\CONF\\TEST.FOR", ForumLines("TEST", Appends(1, 3)))});
     Command(CMD_NEW_WINDOW);
     Command(CMD_NEW_WINDOW);
-    EXPECT_EQ(activeWindow(), WindowInSlot(2)->hwndFrame);
+    // The newest window opened the registered fora list in front of it.
+    ASSERT_NE(RegisteredDialog(), kNoWindow);
+    EXPECT_EQ(activeWindow(), RegisteredDialog());
+    EXPECT_EQ(ownerOf(RegisteredDialog()), WindowInSlot(2)->hwndClient);
     for (int slot : {0, 1, 2, 0}) {
         Command(CMD_WINDOW_FIRST + slot, WindowInSlot(2));
         EXPECT_EQ(activeWindow(), WindowInSlot(slot)->hwndFrame) << slot;

@@ -3,6 +3,8 @@
 
 #include "browser/tests/app_fixture.h"
 
+#include "stddlgs/stddlgs.h"
+
 #include "winsys/dialog.h"
 #include "winsys/frame.h"
 #include "winsys/msgbox.h"
@@ -62,15 +64,15 @@ TEST_F(Navigation, NewForumOnLastAppendOpensTheFileDialog) {
     Command(CMD_NEW_FORUM_ON_LAST);
     EXPECT_TRUE(isMenuItemChecked(frameMenu(Main().hwndFrame), CMD_NEW_FORUM_ON_LAST));
     int dialogs = 0;
-    testdrive::scriptDialog(DLG_NEW_FILENAME, [&](Window dialog) {
+    testdrive::scriptDialog(FDLG_TEMPLATE, [&](Window dialog) {
         ++dialogs;
-        testdrive::clickButton(item(dialog, ID_CANCEL));
+        testdrive::clickButton(item(dialog, kIdCancel));
     });
     Command(CMD_NEXT_APPEND);
     EXPECT_EQ(dialogs, 0);
     Command(CMD_NEXT_APPEND);
     EXPECT_EQ(dialogs, 1);
-    EXPECT_TRUE(BoxShown("Error RC= 12 from open file dialog."));
+    EXPECT_TRUE(BoxTexts().empty());
 }
 
 TEST_F(Navigation, PageKeysScrollAcrossAppendsInOneAppendView) {

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <span>
 #include <sstream>
 #include <thread>
@@ -160,6 +161,40 @@ TEST_F(HostPrograms, DownloadStartsTheProgramWithItsArguments) {
                                                                  "*", "*", "QZ", "TAVTERM"}));
     EXPECT_TRUE(BoxTexts().empty());
     EXPECT_EQ(MessageLine(), "");
+}
+
+// Ctrl+D starts the real download program: its dialog comes up on the
+// desktop titled TVDNLOAD, and it ends when closed.
+TEST_F(HostPrograms, DownloadStartsTheRealDownloadProgram) {
+    const fs::path built = fs::path(platform::ProgramDirectory()) / "tvdnload";
+    if (!ModuleAvailable("RELAYH32") || !fs::exists(built))
+        GTEST_SKIP() << "the relay library or tvdnload is not built";
+    fs::create_symlink(built, c() / "TALVORN" / "tvdnload");
+    Start({WriteForum("FORA\\T.FOR", ForumLines("T", Appends(1, 1)))});
+    if (HostProgramsElsewhere())
+        GTEST_SKIP() << "a host program runs on this desktop";
+    testdrive::pressKey(Main().hwndClient, 'd', 0, keyflag::Ctrl);
+    const std::uint32_t self = DesktopIdOf(Main().hwndFrame).process;
+    std::optional<DesktopWindow> download;
+    for (int i = 0; i < 600 && !download; ++i) {
+        for (const DesktopWindow& entry : ListDesktopWindows())
+            if (entry.id.process != self && entry.text == "TVDNLOAD")
+                download = entry;
+        if (!download)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(download.has_value());
+    EXPECT_TRUE(BoxTexts().empty());
+    EXPECT_EQ(CloseDesktopWindow(download->id), RegistryResult::Ok);
+    bool gone = false;
+    for (int i = 0; i < 600 && !gone; ++i) {
+        gone = true;
+        for (const DesktopWindow& entry : ListDesktopWindows())
+            gone = gone && !(entry.id == download->id);
+        if (!gone)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(gone);
 }
 
 TEST_F(HostPrograms, SendAppendsStartsTheUploadProgram) {

@@ -5,6 +5,7 @@
 
 #include "browser/app/app_resources.h"
 #include "platform/profile.h"
+#include "stddlgs/stddlgs.h"
 #include "winsys/dialog.h"
 #include "winsys/frame.h"
 #include "winsys/help.h"
@@ -45,22 +46,19 @@ TEST_F(StartUp, UnregisteredForumOpensAtItsFirstAppendInOneAppendView) {
     EXPECT_TRUE(BoxTexts().empty());
 }
 
-TEST_F(StartUp, WithoutAForumTheFileDialogFallsBackToEnteringAName) {
-    const std::string path = WriteForum("FORA\\CONF\\TEST.FOR", ForumLines("TEST", Appends(1, 2)));
+TEST_F(StartUp, WithoutAForumTheFileDialogOpensTheChosenForum) {
+    const std::string path = WriteForum("FORA\\CHOSEN.FOR", ForumLines("CHOSEN", Appends(1, 2)));
     bool scripted = false;
-    testdrive::scriptDialog(DLG_NEW_FILENAME, [&](Window dialog) {
+    testdrive::scriptDialog(FDLG_TEMPLATE, [&](Window dialog) {
         scripted = true;
-        EXPECT_EQ(itemText(dialog, ID_NEW_FILENAME_CURRENT), "Current File : ");
-        // An empty name is refused and the dialog stays.
-        testdrive::clickButton(item(dialog, ID_NEW_FILENAME_BROWSE));
-        EXPECT_TRUE(isModalRunning(dialog));
-        setItemText(dialog, ID_NEW_FILENAME_ENTRY, path);
-        testdrive::clickButton(item(dialog, ID_NEW_FILENAME_BROWSE));
+        EXPECT_EQ(desktopTitle(dialog), "Select File");
+        EXPECT_EQ(itemText(dialog, kIdOk), "View");
+        setItemText(dialog, DID_FILENAME_ED, path);
+        testdrive::clickButton(item(dialog, kIdOk));
     });
     Start({});
     EXPECT_TRUE(scripted);
-    EXPECT_TRUE(BoxShown("Error RC= 12 from open file dialog."));
-    EXPECT_TRUE(BoxShown("You must supply a file name."));
+    EXPECT_TRUE(BoxTexts().empty());
     EXPECT_EQ(std::string(Data().FileName), path);
     EXPECT_GT(Data().LineCount, 0);
 }
@@ -77,10 +75,21 @@ TEST_F(StartUp, MissingForumIsReportedAndLeavesTheForumCommandsDisabled) {
 }
 
 TEST_F(StartUp, ADirectoryOnTheCommandLineOpensTheFileDialogWithoutAnErrorBox) {
-    testdrive::scriptDialog(DLG_NEW_FILENAME,
-                            [](Window dialog) { testdrive::clickButton(item(dialog, ID_CANCEL)); });
+    WriteForum("FORA\\IN.FOR", ForumLines("IN", Appends(1, 1)));
+    std::vector<std::string> files;
+    testdrive::scriptDialog(FDLG_TEMPLATE, [&](Window dialog) {
+        const int count = static_cast<int>(sendItem(dialog, DID_FILES_LB, msg::ListQueryItemCount));
+        for (int i = 0; i < count; ++i) {
+            char text[64] = "";
+            sendItem(dialog, DID_FILES_LB, msg::ListQueryItemText, makeParam(i, sizeof text),
+                     fromPointer(text));
+            files.emplace_back(text);
+        }
+        testdrive::clickButton(item(dialog, kIdCancel));
+    });
     Start({"C:\\FORA\\"});
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Error RC= 12 from open file dialog."});
+    EXPECT_TRUE(BoxTexts().empty());
+    EXPECT_EQ(files, std::vector<std::string>{"IN.FOR"});
     EXPECT_EQ(testdrive::pendingDialogScripts(), 0);
 }
 
@@ -163,8 +172,8 @@ TEST_F(StartUp, MenuHoldsEveryCommandAndTheLaterOnesAreDisabled) {
         {264, "~Find...\tF", true},
         {265, "Find next\tCtrl+F", true},
         {273, "Scroll to found text\tSpace", true},
-        {266, "Set colors", false},
-        {261, "Set fonts", false},
+        {266, "Set colors", true},
+        {261, "Set fonts", true},
         {269, "Line numbers\tCtrl+N", true},
         {296, "Beep on messages", true},
         {299, "Scrolling across appends", true}, // in one-append view only
@@ -188,14 +197,14 @@ TEST_F(StartUp, MenuHoldsEveryCommandAndTheLaterOnesAreDisabled) {
         {317, "Clear all bookmarks...", true},
         {298, "Refresh current forum\tF6", true},
         {275, "View one append at a time\tCtrl+O", true},
-        {288, "List registered fora...\tF11", false},
+        {288, "List registered fora...\tF11", true},
         {311, "Download fora or files from host...\tCtrl-D", true},
         {312, "Send appends to host...\tCtrl-S", true},
-        {314, "Create append for current forum...\tCtrl-A", false},
-        {315, "Modify current append...\tCtrl-M", false},
+        {314, "Create append for current forum...\tCtrl-A", true},
+        {315, "Modify current append...\tCtrl-M", true},
         {301, "~Help for help...", true},
         {300, "~Extended help...", true},
-        {268, "~Product information", false},
+        {268, "~Product information", true},
     };
     for (const Case& c : cases) {
         EXPECT_TRUE(menuItemExists(menu, c.id)) << c.id;

@@ -3,6 +3,8 @@
 
 #include "browser/tests/app_fixture.h"
 
+#include "stddlgs/stddlgs.h"
+
 #include "browser/app/subject_dialog.h"
 #include "browser/core/subjects.h"
 #include "winsys/controls.h"
@@ -222,8 +224,8 @@ TEST_F(Subjects, ClosingAWindowTakesItsDialogAlong) {
     OpenList();
     const Window dialog = Dialog();
     BrowseWindow& first = Main();
-    testdrive::scriptDialog(DLG_NEW_FILENAME,
-                            [](Window shown) { testdrive::clickButton(item(shown, ID_CANCEL)); });
+    testdrive::scriptDialog(FDLG_TEMPLATE,
+                            [](Window shown) { testdrive::clickButton(item(shown, kIdCancel)); });
     Command(CMD_NEW_WINDOW);
     ASSERT_EQ(Process().windowCount, 2);
     Command(CMD_CLOSE, &first);

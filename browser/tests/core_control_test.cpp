@@ -42,7 +42,8 @@ TEST(ControlFileParse, ForaServerValueRules) {
         {"comment line", "*FORASERVER=C:\\X\n", false, ""},
         {"no value", "FORASERVER\nFORASERVER=\nFORASERVER=;\n", false, ""},
         {"a run of separators is one", "FORASERVER=;=C:\\RUN\n", true, "C:\\RUN"},
-        {"blank value", "FORASERVER=   \n", false, ""},
+        {"blank value is the empty path", "FORASERVER=   \n", true, ""},
+        {"blank value is the first", "FORASERVER=  ;x\nFORASERVER=C:\\TWO\n", true, ""},
         {"leading separators skipped", "==;FORASERVER;=C:\\Y\n", true, "C:\\Y"},
         {"value ends at = or ;", "FORASERVER=C:\\P=Q\n", true, "C:\\P"},
         {"CR LF line end", "FORASERVER=C:\\CRLF\r\n", true, "C:\\CRLF"},
@@ -86,6 +87,20 @@ TEST(ControlFileParse, HostTypeAndReplacementPair) {
     EXPECT_EQ(none.data.HostServerCount, 0);
     ParseResult last = parse("HOSTTYPE=DIALQRN\nHOSTTYPE=QUARNET\n");
     EXPECT_EQ(last.data.HostType, "QUARNET");
+}
+
+TEST(ControlFileParse, BlanksAloneAreAnEmptyValue) {
+    ParseResult r = parse("HOSTTYPE=ABC\nHOSTTYPE=   \nREPREGSERVER=C:\\OLD D:\\NEW\n"
+                          "REPREGSERVER=  \nHOSTSERVER=  \n");
+    EXPECT_EQ(r.data.HostType, "");
+    EXPECT_EQ(r.data.ReplaceOld, "");
+    EXPECT_EQ(r.data.ReplaceNew, "");
+    ASSERT_EQ(r.data.HostServerCount, 1);
+    EXPECT_EQ(r.data.HostServers[0], "");
+
+    // Without even a blank there is no value, and the statement is skipped.
+    ParseResult none = parse("HOSTTYPE=ABC\nHOSTTYPE=\nHOSTTYPE\n");
+    EXPECT_EQ(none.data.HostType, "ABC");
 }
 
 TEST(ControlFileParse, LongLinesAreReadInPiecesOf254) {

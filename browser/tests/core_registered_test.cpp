@@ -123,16 +123,25 @@ TEST_F(RegisteredList, HeadersOnlyForGroupsThatHaveLines) {
     EXPECT_EQ(listing.changedCount, 0);
 }
 
-TEST_F(RegisteredList, MissingFilesAndOddNames) {
+TEST_F(RegisteredList, FilesThatCannotBeExaminedAreNotChanged) {
     Register("C:\\GONE\\LOST.FOR", true, 0, "460101000000", 10);
     Register("NOSLASH.CFO", true, 0, "460101000000", 10);
+    Register("C:\\GONE\\HALF.FOR", false, 0, "460101000000", 10);
+    // An empty file that is there has a stamp, and that stamp changed.
+    std::string empty = MakeForum("CONF\\EMPTY.FOR", 0);
+    Register(empty, true, 0, "460101000000", 10);
     RegisteredListing listing = List();
     std::vector<std::string> expected = {
         "---------- Updated Since Last Viewed",
-        ">                           ?\?/?\?/?\?     0k    0k",
-        "> LOST           GONE       ?\?/?\?/?\?     0k    0k",
+        "> EMPTY          CONF       ?\?/?\?/?\?     0k    0k",
+        "---------- Partially Viewed",
+        "  HALF           GONE       ?\?/?\?/?\?     0k    0k",
+        "---------- Fully Viewed",
+        "                            ?\?/?\?/?\?     0k    0k",
+        "  LOST           GONE       ?\?/?\?/?\?     0k    0k",
     };
     EXPECT_EQ(Texts(listing), expected);
+    EXPECT_EQ(listing.changedCount, 1);
 }
 
 TEST_F(RegisteredList, NewSizeCanBeNegativeAfterPruning) {

@@ -1,6 +1,7 @@
 // The settings of application TALVORNA in the user profile.
 
 #include "browser/core/control_file.h"
+#include "browser/core/registered.h"
 #include "browser/core/settings.h"
 #include "browser/tests/core_position_fixture.h"
 
@@ -174,9 +175,25 @@ TEST_F(SettingsTest, SettingTheProfileFileWritesItsNameAtOnce) {
     EXPECT_TRUE(s.ForaProfile.isOpen());
     EXPECT_EQ(Get("ForaIniPath"), "C:\\POSITIONS.INI");
 
+    ASSERT_EQ(s.ForaProfile.writeString("C:\\F\\ONE.FOR", "TopAppLine", "3"), platform::kOk);
+
+    // A name that cannot be opened leaves the open file in use.
     EXPECT_NE(SetProfileFile(s, "C:\\NO\\SUCH\\DIR\\X.INI"), platform::kOk);
-    EXPECT_FALSE(s.ForaProfile.isOpen());
+    EXPECT_NE(SetProfileFile(s, ""), platform::kOk);
+    ASSERT_TRUE(s.ForaProfile.isOpen());
+    EXPECT_EQ(s.ProfileFileName, "C:\\POSITIONS.INI");
     EXPECT_EQ(Get("ForaIniPath"), "C:\\POSITIONS.INI");
+    char value[8] = {};
+    s.ForaProfile.queryString("C:\\F\\ONE.FOR", "TopAppLine", "", value, sizeof value);
+    EXPECT_STREQ(value, "3");
+
+    // A new file replaces it, and the registered fora are read again.
+    Registered().ListStale = false;
+    ASSERT_EQ(SetProfileFile(s, "C:\\OTHER.INI"), platform::kOk);
+    EXPECT_EQ(Get("ForaIniPath"), "C:\\OTHER.INI");
+    EXPECT_FALSE(s.ForaProfile.hasKey("C:\\F\\ONE.FOR", "TopAppLine"));
+    EXPECT_TRUE(Registered().ListStale);
+    EXPECT_FALSE(Registered().tableLoaded);
     EXPECT_EQ(ProposedProfileFileName("C:\\TALVORN\\"), "C:\\TALVORN\\TALVORN.INI");
 }
 

@@ -259,6 +259,21 @@ TEST_P(HostSessionTest, CancelEndsTheOperationAndOtherCommandsAreSwallowed) {
     EXPECT_EQ(CheckCancel(), 0);
 }
 
+TEST_P(HostSessionTest, ACommandPressedAfterCancelIsKeptForAfterTheOperation) {
+    StartTerminal();
+    hostsim::Faults f;
+    f.sessionInUse = 100;
+    SetFaults(f);
+    winsys::post(dialog, winsys::msg::Command, 355); // before the Cancel: dropped
+    winsys::post(dialog, winsys::msg::Command, kCancelCommand);
+    winsys::post(dialog, winsys::msg::Command, 356); // after it: kept
+    EXPECT_EQ(SendKeys(dialog, "@E", 'A'), kCancelled);
+    EXPECT_EQ(commandsSeen, 0);
+    ReleaseKeptCommands();
+    winsys::processPendingMessages();
+    EXPECT_EQ(commandsSeen, 1);
+}
+
 TEST_P(HostSessionTest, NoTerminalProgramIsAnUnexpectedConnectResult) {
     EXPECT_NE(SendKeys(dialog, "@E", 'A'), 0);
     ASSERT_EQ(Boxes().size(), 1u);

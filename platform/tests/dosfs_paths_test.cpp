@@ -254,12 +254,94 @@ TEST_F(LookupTest, ExactSpellingWinsOverOtherCases) {
     EXPECT_EQ(host, (c() / "a.txt").string());
 }
 
+// Host names that differ only in case: at each component the exact spelling
+// wins, else the first match in byte order, and the look-up goes on from
+// that one alone (another spelling that would lead on is not tried).
+TEST_F(LookupTest, CaseVariantsTakeTheExactSpellingElseTheFirstInByteOrder) {
+    write(c() / "Conf/Ls.for", "Conf/Ls.for");
+    write(c() / "Conf/Only.for", "Conf/Only.for");
+    write(c() / "CONF/LS.FOR", "CONF/LS.FOR");
+    write(c() / "CONF/ls.for", "CONF/ls.for");
+    struct Case {
+        const char* dosPath;
+        Rc rc;
+        const char* hostBelowC;
+    } cases[] = {
+        {"C:\\Conf\\Ls.for", kOk, "Conf/Ls.for"},
+        {"C:\\CONF\\LS.FOR", kOk, "CONF/LS.FOR"},
+        {"C:\\CONF\\ls.for", kOk, "CONF/ls.for"},
+        {"C:\\Conf\\LS.FOR", kOk, "Conf/Ls.for"}, // Ls.for found by LS.FOR
+        {"C:\\conf\\lS.For", kOk, "CONF/LS.FOR"}, // no exact spelling at either step
+        {"C:\\cONF\\ONLY.FOR", kFileNotFound, "CONF/ONLY.FOR"},
+        {"C:\\Conf\\ONLY.FOR", kOk, "Conf/Only.for"},
+    };
+    for (const auto& test : cases) {
+        std::string host;
+        ASSERT_EQ(HostPath(test.dosPath, host), kOk) << test.dosPath;
+        EXPECT_EQ(host, (c() / test.hostBelowC).string()) << test.dosPath;
+        FileInfo info;
+        ASSERT_EQ(QueryPathInfo(test.dosPath, info), test.rc) << test.dosPath;
+        if (test.rc == kOk) {
+            EXPECT_EQ(info.name, fs::path(test.hostBelowC).filename().string()) << test.dosPath;
+            EXPECT_EQ(read(host), test.hostBelowC) << test.dosPath;
+        }
+    }
+}
+
+// Links on the way are entered however the path is spelled; a link to a
+// file is no directory on the way; a dangling link at the end is an entry.
+TEST_F(LookupTest, LinksOnTheWayAreFollowedWhateverTheSpelling) {
+    write(c() / "Real/Forum.for", "x");
+    fs::create_directory_symlink(c() / "Real", c() / "LINK");
+    fs::create_symlink(c() / "Real/Forum.for", c() / "FILELINK");
+    fs::create_symlink(c() / "nowhere", c() / "DANGLING");
+    struct Case {
+        const char* dosPath;
+        Rc rc;
+        std::uint16_t attributes;
+    } cases[] = {
+        {"C:\\LINK\\Forum.for", kOk, kAttrArchive}, {"C:\\link\\FORUM.FOR", kOk, kAttrArchive},
+        {"C:\\FILELINK\\X", kPathNotFound, 0},      {"C:\\filelink\\X", kPathNotFound, 0},
+        {"C:\\DANGLING", kOk, kAttrSystem},         {"C:\\dangling", kOk, kAttrSystem},
+    };
+    for (const auto& test : cases) {
+        FileInfo info;
+        EXPECT_EQ(QueryPathInfo(test.dosPath, info), test.rc) << test.dosPath;
+        if (test.rc == kOk) {
+            EXPECT_EQ(info.attributes, test.attributes) << test.dosPath;
+        }
+    }
+    std::string host;
+    ASSERT_EQ(HostPath("C:\\link\\forum.FOR", host), kOk);
+    EXPECT_EQ(host, (c() / "LINK/Forum.for").string());
+}
+
+// A root the user cannot read is a drive that is not ready, even for a file
+// below it that is there as spelled.
+TEST_F(LookupTest, UnreadableRootHidesFilesThereAsSpelled) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root reads every directory";
+    }
+    write(c() / "FORA/A.FOR", "x");
+    fs::permissions(c(), fs::perms::owner_exec);
+    FileInfo info;
+    const Rc rc = QueryPathInfo("C:\\FORA\\A.FOR", info);
+    std::string host;
+    const Rc hostRc = HostPath("C:\\FORA\\A.FOR", host);
+    fs::permissions(c(), fs::perms::owner_all);
+    EXPECT_EQ(rc, kSectorNotFound);
+    EXPECT_EQ(hostRc, kSectorNotFound);
+}
+
 TEST_F(LookupTest, MissingOrFileDirectoryOnTheWayIsPathNotFound) {
     write(c() / "file.txt", "x");
     std::string host;
     EXPECT_EQ(HostPath("C:\\NODIR\\X.TXT", host), kPathNotFound);
     EXPECT_EQ(HostPath("C:\\FILE.TXT\\X.TXT", host), kPathNotFound);
+    write(c() / "*.TXT", "a host name with a wildcard");
     EXPECT_EQ(HostPath("C:\\*.TXT", host), kInvalidName);
+    FileInfo info;
+    EXPECT_EQ(QueryPathInfo("C:\\*.TXT", info), kInvalidName);
     EXPECT_EQ(HostPath("N:\\X", host), kNotReady);
     EXPECT_EQ(HostPath("Q:\\X", host), kInvalidDrive);
 }

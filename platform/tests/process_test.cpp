@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -348,6 +349,47 @@ TEST_F(ProcessTest, SleepWaitsAtLeastTheTimeAsked) {
     Sleep(30);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
     EXPECT_EQ(CurrentProcessId(), static_cast<int>(getpid()));
+}
+
+// --- Thread priority
+
+// Nice values of a run of lowered work, as the calling thread sees them.
+struct PriorityRun {
+    int before = 0;
+    int during = 0;
+    int after = 0;
+    bool lowered = false;
+};
+
+PriorityRun RunLowered() {
+    PriorityRun run;
+    run.before = ThreadNiceValue();
+    run.lowered = RunAtLowestPriority([&run] { run.during = ThreadNiceValue(); });
+    run.after = ThreadNiceValue();
+    return run;
+}
+
+// Checked in a child process that, when started as root, gives up root's
+// rights first: without them a thread that lowered itself could not climb
+// back, and the caller must still get its priority back every time.
+TEST(ThreadPriorityTest, WorkRunsAtTheBottomAndTheCallerKeepsItsPriority) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            constexpr uid_t kNobody = 65534;
+            if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+                std::_Exit(2);
+            }
+            bool right = true;
+            for (int run = 0; run < 2; ++run) {
+                const PriorityRun seen = RunLowered();
+                std::fprintf(stderr, "run %d: before %d, during %d, after %d, lowered %d\n", run,
+                             seen.before, seen.during, seen.after, seen.lowered ? 1 : 0);
+                right = right && seen.lowered && seen.during == 19 && seen.after == seen.before;
+            }
+            std::_Exit(right ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // --- PRINT, with a stand-in print command that records its arguments.

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -18,7 +19,7 @@ namespace {
 
 // Published HLLAPI return codes the host answers with.
 constexpr std::int16_t kOk = 0;
-constexpr std::int16_t kNotConnected = 1; // also: unknown session
+constexpr std::int16_t kNotConnected = 1;   // also: unknown session
 constexpr std::int16_t kParameterError = 2; // also: a length out of range
 constexpr std::int16_t kPositionError = 7;  // a position outside the presentation space
 constexpr std::int16_t kSessionInUse = 11;
@@ -58,6 +59,7 @@ struct Host::State {
     std::vector<Session> sessions;
     Faults faults;
     std::function<bool(ClientId)> clientEnded;
+    std::map<char, std::shared_ptr<RemoteSession>> remotes;
 
     struct Job {
         std::chrono::steady_clock::time_point due;
@@ -97,8 +99,11 @@ struct Host::State {
             }
             auto next = std::min_element(jobs.begin(), jobs.end(),
                                          [](const Job& a, const Job& b) { return a.due < b.due; });
-            if (std::chrono::steady_clock::now() < next->due) {
-                changed.wait_until(guard, next->due);
+            // The wait lets Later add jobs, which may move the list: wait
+            // on a copy of the time, never on the job itself.
+            const auto due = next->due;
+            if (std::chrono::steady_clock::now() < due) {
+                changed.wait_until(guard, due);
                 continue;
             }
             Job job = std::move(*next);
@@ -136,6 +141,11 @@ struct Host::State {
             }
         }
         return true;
+    }
+
+    std::shared_ptr<RemoteSession> RemoteOf(const Session* s) const {
+        const auto found = s != nullptr ? remotes.find(s->spec.letter) : remotes.end();
+        return found == remotes.end() ? nullptr : found->second;
     }
 
     Session* ConnectedTo(ClientId client) {
@@ -256,6 +266,11 @@ struct Host::State {
         }
     }
 
+    // A request KONFEX does not take: the reason, and that it was refused.
+    static void Refuse(Session& s, const std::string& reason) {
+        s.Print("KONFEX: " + reason + "; request refused.");
+    }
+
     // KONFEX SENDTO w1 w2 w3 APPEND forum [modification words]
     void Konfex(Session& s, const std::vector<std::string>& words) {
         std::size_t appendAt = 0;
@@ -267,29 +282,37 @@ struct Host::State {
         }
         if (words.size() < 2 || Upper(words[1]) != "SENDTO" || appendAt < 3 ||
             appendAt + 1 >= words.size()) {
-            s.Print("KONFEX: use KONFEX SENDTO node conference owner APPEND forum");
+            Refuse(s, "use KONFEX SENDTO node conference owner APPEND forum");
             return;
         }
         if (s.spec.kind == HostKind::Dial && !s.conferenceOpen) {
-            s.Print("KONFEX: the conference tool is not open.");
+            Refuse(s, "the conference tool is not open");
             return;
         }
         const std::string forumName = Upper(words[appendAt + 1]);
         const std::string modificationWords = Join(words, appendAt + 2);
         ForumFile forum;
         if (!ValidHostName(forumName) || !fora.Find(forumName, forum)) {
-            s.Print("KONFEX: forum " + forumName + " not found on this host.");
+            Refuse(s, "forum " + forumName + " not found on this host");
             return;
         }
         HostFileId upload{forumName, "APPEND", 'A'};
         std::string bytes;
         if (!disk.Read(upload, bytes)) {
-            s.Print("KONFEX: file " + forumName + " APPEND A not found.");
+            Refuse(s, "file " + forumName + " APPEND A not found");
             return;
         }
-        s.Print("KONFEX: 1 request for disk " + forumName + " APPEND A accepted.");
+        const std::string accepted =
+            "KONFEX: 1 request for disk " + forumName + " APPEND A accepted.";
         const char letter = s.spec.letter;
-        Later(config.konfexMs, [this, forum, bytes, modificationWords, upload, letter] {
+        const int acceptDelay = faults.acceptDelayMs;
+        if (acceptDelay > 0) {
+            Later(acceptDelay, [this, letter, accepted] { PrintOn(letter, accepted); });
+        } else {
+            s.Print(accepted);
+        }
+        Later(acceptDelay + config.konfexMs, [this, forum, bytes, modificationWords, upload,
+                                              letter] {
             const bool posted =
                 fora.Post(forum, HostDisk::Records(bytes), modificationWords, std::time(nullptr),
                           config.userId + " at " + config.nodeName);
@@ -373,6 +396,16 @@ struct Host::State {
         if (s == nullptr || !s->isHost()) {
             return kTransferSessionUnknown;
         }
+        if (const std::shared_ptr<RemoteSession> remote = RemoteOf(s)) {
+            guard.unlock();
+            std::string text(parameter);
+            std::int16_t length = static_cast<std::int16_t>(text.size());
+            std::int16_t rc = 0;
+            remote->Call(function, reinterpret_cast<unsigned char*>(text.data()), text.size(),
+                         length, rc);
+            guard.lock();
+            return rc;
+        }
         const int extra = config.transferMs;
         guard.unlock();
         if (extra > 0) {
@@ -401,6 +434,13 @@ std::size_t Host::Call(ClientId client, std::uint16_t function, unsigned char* d
         return std::string(reinterpret_cast<const char*>(data), size);
     };
     Session* connected = st.ConnectedTo(client);
+    if (const std::shared_ptr<RemoteSession> remote = st.RemoteOf(connected)) {
+        if (function == kSendKey || function == kWait || function == kSearch ||
+            function == kCopyPresentationSpace) {
+            guard.unlock();
+            return remote->Call(function, data, capacity, length, rc);
+        }
+    }
     switch (function) {
     case kConnect: {
         Session* s = capacity > 0 ? st.Find(static_cast<char>(data[0])) : nullptr;
@@ -417,6 +457,17 @@ std::size_t Host::Call(ClientId client, std::uint16_t function, unsigned char* d
             }
             s->owner = client;
             rc = st.faults.connectRc;
+            if (const std::shared_ptr<RemoteSession> remote = st.RemoteOf(s)) {
+                guard.unlock();
+                const std::int16_t up = remote->Connect();
+                guard.lock();
+                if (up != kOk) {
+                    if (s->owner == client) {
+                        s->owner = 0;
+                    }
+                    rc = up;
+                }
+            }
         }
         return 0;
     }
@@ -433,6 +484,10 @@ std::size_t Host::Call(ClientId client, std::uint16_t function, unsigned char* d
             rc = kParameterError;
         } else if (st.faults.busyKeys > 0) {
             --st.faults.busyKeys;
+            rc = st.faults.busyRc;
+        } else if (!st.faults.refuseEnterOn.empty() &&
+                   text(length).find("@E") != std::string::npos &&
+                   connected->input.find(st.faults.refuseEnterOn) != std::string::npos) {
             rc = st.faults.busyRc;
         } else {
             st.PressKeys(*connected, text(length));
@@ -527,6 +582,31 @@ std::size_t Host::Call(ClientId client, std::uint16_t function, unsigned char* d
     }
 }
 
+bool Host::SetInputField(ClientId client, std::string_view text) {
+    std::lock_guard<std::mutex> guard(state_->lock);
+    Session* s = state_->ConnectedTo(client);
+    if (s == nullptr) {
+        return false;
+    }
+    s->ClearInput();
+    for (char c : text.substr(0, kInputLength)) {
+        s->Type(c);
+    }
+    s->Draw(state_->faults);
+    return true;
+}
+
+bool Host::PrintLine(ClientId client, std::string_view line) {
+    std::lock_guard<std::mutex> guard(state_->lock);
+    Session* s = state_->ConnectedTo(client);
+    if (s == nullptr) {
+        return false;
+    }
+    s->Print(line);
+    s->Draw(state_->faults);
+    return true;
+}
+
 void Host::ClientGone(ClientId client) {
     std::lock_guard<std::mutex> guard(state_->lock);
     if (Session* s = state_->ConnectedTo(client)) {
@@ -539,9 +619,18 @@ void Host::SetClientEndedCheck(std::function<bool(ClientId)> hasEnded) {
     state_->clientEnded = std::move(hasEnded);
 }
 
-std::string Host::Screen(char letter) const {
+void Host::SetRemote(char letter, std::shared_ptr<RemoteSession> remote) {
     std::lock_guard<std::mutex> guard(state_->lock);
+    state_->remotes[letter] = std::move(remote);
+}
+
+std::string Host::Screen(char letter) const {
+    std::unique_lock<std::mutex> guard(state_->lock);
     Session* s = state_->Find(letter);
+    if (const std::shared_ptr<RemoteSession> remote = state_->RemoteOf(s)) {
+        guard.unlock();
+        return remote->Screen();
+    }
     return s == nullptr ? std::string() : std::string(s->screen.data(), kScreenSize);
 }
 

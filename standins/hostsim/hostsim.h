@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace hostsim {
@@ -52,6 +53,8 @@ struct Faults {
     std::int16_t connectRc = 0;      // code of a successful connect (0 or 4)
     bool toolNeverCompletes = false; // RQTLSTUP and RQTGETDL never finish
     std::string statusText;          // replaces "RUNNING" on QZ screens when set
+    std::string refuseEnterOn;       // Enter is refused (busyRc) while the input holds this
+    int acceptDelayMs = 0;           // KONFEX shows that it took a request only after this
 };
 
 // HLLAPI function numbers the host serves.
@@ -70,6 +73,24 @@ enum Function : std::uint16_t {
 
 using ClientId = std::uint32_t;
 
+// A session whose screens come from elsewhere (a real host the terminal
+// program reaches).  The host keeps who is connected to it as for its own
+// sessions and hands it every other call; it is called without the host's
+// lock held, from any thread.
+class RemoteSession {
+public:
+    virtual ~RemoteSession() = default;
+    // Brings the session up for a client that has just connected to it:
+    // an HLLAPI connect code (0, or an error and the client is not
+    // connected).
+    virtual std::int16_t Connect() = 0;
+    // One HLLAPI call (as Host::Call) on the session.
+    virtual std::size_t Call(std::uint16_t function, unsigned char* data, std::size_t capacity,
+                             std::int16_t& length, std::int16_t& rc) = 0;
+    // The 1 920 characters on its screen; blanks when it shows nothing.
+    virtual std::string Screen() = 0;
+};
+
 class Host {
 public:
     explicit Host(HostConfig config);
@@ -83,6 +104,13 @@ public:
     std::size_t Call(ClientId client, std::uint16_t function, unsigned char* data,
                      std::size_t capacity, std::int16_t& length, std::int16_t& rc);
 
+    // A terminal's input field as it was typed there: the session `client`
+    // is connected to takes it, the cursor after it (false: no session).
+    bool SetInputField(ClientId client, std::string_view text);
+    // A line of output on the session `client` is connected to (a host
+    // program's message).
+    bool PrintLine(ClientId client, std::string_view line);
+
     // A client went away: its connection is dropped.
     void ClientGone(ClientId client);
     // Asked when a connect finds the session connected to another client:
@@ -90,6 +118,10 @@ public:
     // then dropped and the connect goes through).  It runs under the host's
     // lock and must not call the host.
     void SetClientEndedCheck(std::function<bool(ClientId)> hasEnded);
+
+    // Session `letter` (one of the configured ones) is served by `remote`
+    // from now on.  Set before any client calls.
+    void SetRemote(char letter, std::shared_ptr<RemoteSession> remote);
 
     // The 1 920 characters on the screen of a session ("" for no session).
     std::string Screen(char letter) const;

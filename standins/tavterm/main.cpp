@@ -7,18 +7,27 @@
 //           [--delta-file] [--tool-ms N] [--transfer-ms N]
 //           [--busy-keys N] [--busy-rc 4|5] [--session-in-use N]
 //           [--connect-rc 0|4] [--never-complete] [--status-text TEXT]
+//           [--refuse-enter-on TEXT] [--accept-delay-ms N]
 //           [--user ID] [--node NAME] [--screenshot FILE.png]
+//           [--backend L:sim | L:tn3270:HOST:PORT | L:tn3270s:HOST:PORT]...
 
+#include "standins/tavterm/s3270_session.h"
 #include "standins/tavterm/screen_window.h"
 #include "standins/tavterm/servers.h"
 #include "standins/tavterm/wire.h"
 
+#include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <pthread.h>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -37,7 +46,9 @@ constexpr const char* kUsage =
     "               [--tool-ms N] [--transfer-ms N]\n"
     "               [--busy-keys N] [--busy-rc 4|5] [--session-in-use N]\n"
     "               [--connect-rc 0|4] [--never-complete] [--status-text T]\n"
-    "               [--user ID] [--node NAME] [--screenshot FILE.png]\n";
+    "               [--refuse-enter-on T] [--accept-delay-ms N]\n"
+    "               [--user ID] [--node NAME] [--screenshot FILE.png]\n"
+    "               [--backend L:sim|L:tn3270[s]:HOST:PORT]...\n";
 
 constexpr const char* kHelp =
     "The terminal program standing in for the real one: simulated host sessions\n"
@@ -58,6 +69,12 @@ constexpr const char* kHelp =
     "  --user ID           the user logged on in every session (default TVUSER)\n"
     "  --node NAME         the host's node name (default QZHOST)\n"
     "  --screenshot FILE   write the window's picture to FILE.png when it ends\n"
+    "  --backend L:sim     session L is the host simulator's (the default)\n"
+    "  --backend L:tn3270:HOST:PORT\n"
+    "                      session L is a real host's, reached over TN3270 through\n"
+    "                      s3270 (which must be installed); L is one of the sessions\n"
+    "  --backend L:tn3270s:HOST:PORT\n"
+    "                      the same over TLS (the host's certificate is checked)\n"
     "\n"
     "Faults, for tests:\n"
     "  --busy-keys N       the next N Send Key calls are refused ...\n"
@@ -66,6 +83,8 @@ constexpr const char* kHelp =
     "  --connect-rc 0|4    the return code of a successful connect (default 0)\n"
     "  --never-complete    RQTLSTUP and RQTGETDL never finish\n"
     "  --status-text T     T in place of RUNNING on QZ screens\n"
+    "  --refuse-enter-on T Enter is refused (busy rc) while the input field holds T\n"
+    "  --accept-delay-ms N KONFEX shows that it took a request only N ms later\n"
     "\n"
     "Exit status: 0 after a normal end, 1 when the relay objects or the socket\n"
     "cannot be made, 2 for a command line that is not understood.\n";
@@ -91,6 +110,33 @@ bool Number(const char* text, int& value) {
     return true;
 }
 
+// "L:sim", "L:tn3270:HOST:PORT" or "L:tn3270s:HOST:PORT" (TLS); the
+// address is given to s3270 as it takes it ("L:" before it for TLS).
+bool ParseBackend(const std::string& text, char& letter, std::string& address) {
+    if (text.size() < 3 || text[1] != ':' || !std::isalpha(static_cast<unsigned char>(text[0]))) {
+        return false;
+    }
+    letter = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    const std::string kind = text.substr(2);
+    constexpr std::string_view kTn3270 = "tn3270:";
+    constexpr std::string_view kTn3270Tls = "tn3270s:";
+    if (kind == "sim") {
+        address.clear();
+        return true;
+    }
+    if (kind.rfind(kTn3270, 0) == 0) {
+        address = kind.substr(kTn3270.size());
+        return tavterm::ValidHostAddress(address);
+    }
+    if (kind.rfind(kTn3270Tls, 0) == 0) {
+        address = kind.substr(kTn3270Tls.size());
+        const bool valid = tavterm::ValidHostAddress(address);
+        address = "L:" + address;
+        return valid;
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -99,6 +145,7 @@ int main(int argc, char** argv) {
     hostsim::HostConfig config;
     hostsim::Faults faults;
     int number = 0;
+    std::map<char, std::string> backends; // session letter -> HOST:PORT
     config.diskDirectory = DataHome() + "/talvorn/host/disk";
     config.foraDirectory = DataHome() + "/talvorn/host/fora";
     for (int i = 1; i < argc; ++i) {
@@ -114,6 +161,13 @@ int main(int argc, char** argv) {
                 return Usage();
             }
             config.sessions.push_back(spec);
+        } else if (arg == "--backend" && hasValue) {
+            char letter = 0;
+            std::string address;
+            if (!ParseBackend(argv[++i], letter, address)) {
+                return Usage();
+            }
+            backends[letter] = address;
         } else if (arg == "--disk" && hasValue) {
             config.diskDirectory = argv[++i];
         } else if (arg == "--fora" && hasValue) {
@@ -148,6 +202,10 @@ int main(int argc, char** argv) {
             faults.toolNeverCompletes = true;
         } else if (arg == "--status-text" && hasValue) {
             faults.statusText = argv[++i];
+        } else if (arg == "--refuse-enter-on" && hasValue) {
+            faults.refuseEnterOn = argv[++i];
+        } else if (arg == "--accept-delay-ms" && hasValue && Number(argv[++i], number)) {
+            faults.acceptDelayMs = number;
         } else {
             return Usage();
         }
@@ -164,6 +222,16 @@ int main(int argc, char** argv) {
 
     hostsim::Host host(config);
     host.SetFaults(faults);
+    const std::vector<char> letters = host.SessionLetters();
+    for (const auto& [letter, address] : backends) {
+        if (std::find(letters.begin(), letters.end(), letter) == letters.end()) {
+            std::fprintf(stderr, "tavterm: --backend names session %c, which is not one\n", letter);
+            return 2;
+        }
+        if (!address.empty()) {
+            host.SetRemote(letter, std::make_shared<tavterm::S3270Session>(address));
+        }
+    }
     tavterm::RelayServer relayServer(host);
     const platform::Rc rc = relayServer.Start();
     if (rc != platform::kOk) {

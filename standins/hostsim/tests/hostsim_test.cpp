@@ -216,7 +216,7 @@ TEST_F(HostTest, KonfexRefusesWhatItCannotPost) {
     c.Keys("KONFEX SENDTO  N C T APPEND MYNOTES@E"); // nothing uploaded
     EXPECT_NE(c.Search("MYNOTES APPEND A not found"), 0);
     c.Keys("KONFEX SENDTO  N C T APPEND NOSUCH@E");
-    EXPECT_NE(c.Search("forum NOSUCH not found"), 0);
+    EXPECT_NE(c.Search("forum NOSUCH not found on this host; request refused."), 0);
     EXPECT_EQ(c.Search(" request for disk"), 0);
 }
 
