@@ -4,7 +4,7 @@
 #   bin/<program>                       a link to the program in lib/talvorn
 #   lib/talvorn/                        the programs, the suite libraries
 #                                       beside them, the help libraries and
-#                                       the browser's pictures (talvorn-res/)
+#                                       the programs' pictures (<program>-res/)
 #   share/applications/<program>.desktop   menu entries of the windowed programs
 #   share/icons/hicolor/<size>/apps/<program>.png
 #
@@ -77,9 +77,12 @@ endforeach()
 foreach(help TALVORN.HLP TVUPLD.HLP TVDNLOAD.HLP)
     install(FILES ${CMAKE_BINARY_DIR}/bin/${help} DESTINATION ${TALVORN_INSTALL_DIR} OPTIONAL)
 endforeach()
-if(TARGET talvorn)
-    install(DIRECTORY ${CMAKE_BINARY_DIR}/bin/talvorn-res DESTINATION ${TALVORN_INSTALL_DIR})
-endif()
+foreach(program ${TALVORN_WINDOWED_PROGRAMS})
+    if(TARGET ${program})
+        install(DIRECTORY ${CMAKE_BINARY_DIR}/bin/${program}-res DESTINATION ${TALVORN_INSTALL_DIR}
+                OPTIONAL)
+    endif()
+endforeach()
 
 # The install into a scratch prefix with the installed browser's first run,
 # and the package; both check the layout above.

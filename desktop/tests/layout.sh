@@ -32,8 +32,11 @@ expected_layout() {
         for help in TALVORN.HLP TVUPLD.HLP TVDNLOAD.HLP; do
             [ -f "$build/bin/$help" ] && echo "lib/talvorn/$help"
         done
-        for picture in "$build"/bin/talvorn-res/*; do
-            echo "lib/talvorn/talvorn-res/$(basename "$picture")"
+        for program in talvorn tvupld tvdnload; do
+            [ -d "$build/bin/$program-res" ] || continue
+            for picture in "$build/bin/$program-res"/*; do
+                echo "lib/talvorn/$program-res/$(basename "$picture")"
+            done
         done
     } | LC_ALL=C sort
 }
