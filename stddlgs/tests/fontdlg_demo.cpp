@@ -19,6 +19,12 @@ constexpr std::int32_t kTwelvePoints = 12 << 16;
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::puts("usage: stddlgs_fontdemo [FAMILY]\n"
+                  "Runs one font dialog on FAMILY (default \"DejaVu Sans\") and prints what\n"
+                  "it returned, for people to look at the dialog and for scripts/screenshot.");
+        return 0;
+    }
     if (!winsys::initialise(&argc, argv)) {
         std::fprintf(stderr, "no display\n");
         return 1;
