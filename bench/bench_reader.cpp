@@ -1,8 +1,10 @@
 // The forum reader and the case-insensitive line search on the large sample
-// forum, each timed against a plain loop over the same bytes in the same
-// run: a whole-file read split into lines with memchr, and a memmem scan.
-// The "ratio" counter is reader (or search) time over plain time.
+// forum, each against the limit a plain program reaches on the same bytes:
+// for the reader a raw open/read/memchr split of the file (no suite code in
+// it), for the search memmem over the file's bytes.  Every ratio is the
+// median of pairs that alternate which side runs first (bench/paired.h).
 
+#include "bench/paired.h"
 #include "browser/core/findline.h"
 #include "browser/core/reader.h"
 #include "browser/core/window_data.h"
@@ -12,10 +14,12 @@
 
 #include <chrono>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -23,12 +27,27 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace browser;
 
-// A text that no line of the forum holds.
-constexpr const char kAbsentText[] = "quetzalcoatl's xylophone";
+// Texts that no line of the forum holds, of common and rare letters, short
+// and long.
+constexpr const char* kAbsentTexts[] = {
+    "quetzalcoatl's xylophone",
+    "internet",
+    "the station",
+    "neat tart",
+    "@",
+    "the station near the internet and the neat tart are not here",
+};
 
 // The sample forum, or a generated one of the same size and shape when the
 // samples are not there.
-std::string SampleForumHostPath() {
+std::string FindOrWriteSampleForum();
+
+const std::string& SampleForumHostPath() {
+    static const std::string path = FindOrWriteSampleForum();
+    return path;
+}
+
+std::string FindOrWriteSampleForum() {
     std::filesystem::path sample = TALVORN_SAMPLE_FORUM;
     if (std::filesystem::exists(sample)) {
         return sample.string();
@@ -46,11 +65,25 @@ std::string SampleForumHostPath() {
     return generated.string();
 }
 
-const std::string& ForumDosPath() {
+std::string DosPathOf(const std::string& hostPath) {
+    std::string dos;
+    platform::DosPathFromHost(hostPath, dos);
+    return dos;
+}
+
+// The first 100 KB of the sample forum, cut after a line end: the size at
+// which the fixed cost of a load shows.
+const std::string& SmallForumHostPath() {
     static const std::string path = [] {
-        std::string dos;
-        platform::DosPathFromHost(SampleForumHostPath(), dos);
-        return dos;
+        constexpr std::size_t kSmallBytes = 100 * 1024;
+        std::ifstream in(SampleForumHostPath(), std::ios::binary);
+        std::string bytes(kSmallBytes, '\0');
+        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        bytes.resize(static_cast<std::size_t>(in.gcount()));
+        bytes.resize(bytes.rfind('\n') + 1);
+        std::filesystem::path small = std::filesystem::temp_directory_path() / "bench-small.for";
+        std::ofstream(small, std::ios::binary | std::ios::trunc) << bytes;
+        return small.string();
     }();
     return path;
 }
@@ -60,12 +93,13 @@ struct LoadedForum {
     ReadResult last = ReadResult::Ok;
 };
 
-LoadedForum ReadForum() {
-    LoadedForum forum;
+// Reads a forum whole into the window, as a load does.
+void ReadInto(LoadedForum& forum, const std::string& dosPath) {
     BrowserWindowData& d = *forum.window;
-    std::snprintf(d.FileName, sizeof d.FileName, "%s", ForumDosPath().c_str());
-    if (Reader(d, ReaderMode::Open) != ReadResult::Ok) {
-        return forum;
+    std::snprintf(d.FileName, sizeof d.FileName, "%s", dosPath.c_str());
+    forum.last = Reader(d, ReaderMode::Open);
+    if (forum.last != ReadResult::Ok) {
+        return;
     }
     ReadResult result;
     do {
@@ -73,24 +107,49 @@ LoadedForum ReadForum() {
     } while (result == ReadResult::Ok);
     Reader(d, ReaderMode::Close);
     forum.last = result;
+}
+
+LoadedForum ReadForum(const std::string& dosPath) {
+    LoadedForum forum;
+    ReadInto(forum, dosPath);
     return forum;
 }
 
-// The plain way: read the whole file in 32 KB blocks into one buffer and
-// record where every line starts.
-std::size_t PlainSplit(std::string& buffer, std::vector<const char*>& starts) {
-    platform::File file;
-    platform::OpenMode mode;
-    platform::OpenFile(ForumDosPath(), mode, file);
-    buffer.clear();
-    char block[kSegmentTextBytes];
-    std::size_t got = 0;
-    while (file.read(block, sizeof block, got) == platform::kOk && got > 0) {
-        buffer.append(block, got);
-    }
+// The limit: the whole file read with open/read in 32 KB blocks straight
+// into one buffer (kept between runs, so neither zero-filled nor grown) and
+// split into lines with memchr, nothing of the suite on the way.
+struct RawBuffer {
+    std::unique_ptr<char[]> bytes;
+    std::size_t capacity = 0;
+    std::size_t size = 0;
+};
+
+std::size_t RawSplit(const std::string& hostPath, RawBuffer& buffer,
+                     std::vector<const char*>& starts) {
+    constexpr std::size_t kBlock = 32768;
     starts.clear();
-    const char* at = buffer.data();
-    const char* end = at + buffer.size();
+    buffer.size = 0;
+    const int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return 0;
+    }
+    for (;;) {
+        if (buffer.capacity - buffer.size < kBlock) {
+            const std::size_t grown = std::max<std::size_t>(2 * buffer.capacity, 4 * kBlock);
+            auto bigger = std::make_unique_for_overwrite<char[]>(grown);
+            std::memcpy(bigger.get(), buffer.bytes.get(), buffer.size);
+            buffer.bytes = std::move(bigger);
+            buffer.capacity = grown;
+        }
+        const ssize_t got = ::read(fd, buffer.bytes.get() + buffer.size, kBlock);
+        if (got <= 0) {
+            break;
+        }
+        buffer.size += static_cast<std::size_t>(got);
+    }
+    ::close(fd);
+    const char* at = buffer.bytes.get();
+    const char* end = at + buffer.size;
     while (at < end) {
         starts.push_back(at);
         const void* lineFeed = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
@@ -102,64 +161,76 @@ std::size_t PlainSplit(std::string& buffer, std::vector<const char*>& starts) {
     return starts.size();
 }
 
-double Seconds(Clock::duration duration) {
-    return std::chrono::duration<double>(duration).count();
-}
-
-void BM_ReaderFullRead(benchmark::State& state) {
-    std::string buffer;
+// A whole read of a forum against the raw split of the same file.
+void ReadAgainstRawSplit(benchmark::State& state, const std::string& hostPath, const char* path,
+                         double goal) {
+    const std::string dosPath = DosPathOf(hostPath);
+    RawBuffer buffer;
     std::vector<const char*> starts;
-    Clock::duration readerTime{};
-    Clock::duration plainTime{};
+    bench::PairedRatio pairs;
     int lines = 0;
+    // One window, loaded again and again, as a browse window is.
+    LoadedForum forum;
     for (auto _ : state) {
-        Clock::time_point t0 = Clock::now();
-        LoadedForum forum = ReadForum();
-        Clock::time_point t1 = Clock::now();
-        benchmark::DoNotOptimize(PlainSplit(buffer, starts));
-        Clock::time_point t2 = Clock::now();
-        readerTime += t1 - t0;
-        plainTime += t2 - t1;
+        pairs.Pair([&] { ReadInto(forum, dosPath); },
+                   [&] { benchmark::DoNotOptimize(RawSplit(hostPath, buffer, starts)); });
         lines = forum.window->LineCount;
         if (forum.last != ReadResult::Finished) {
-            state.SkipWithError("the sample forum did not load whole");
-            break;
+            state.SkipWithError("the forum did not load whole");
+            return;
         }
     }
     state.counters["lines"] = lines;
-    state.counters["bytes"] = static_cast<double>(buffer.size());
-    state.counters["ratio"] = Seconds(readerTime) / Seconds(plainTime);
+    state.counters["bytes"] = static_cast<double>(buffer.size);
+    bench::Record(state, path, pairs, goal);
+}
+
+void BM_ReaderFullRead(benchmark::State& state) {
+    ReadAgainstRawSplit(state, SampleForumHostPath(), "reader: whole read of 1.2 MB vs raw split",
+                        1.5);
 }
 BENCHMARK(BM_ReaderFullRead)->Unit(benchmark::kMillisecond);
 
+void BM_ReaderLoad100KB(benchmark::State& state) {
+    ReadAgainstRawSplit(state, SmallForumHostPath(), "reader: load of 100 KB vs raw split", 2.0);
+}
+BENCHMARK(BM_ReaderLoad100KB)->Unit(benchmark::kMicrosecond);
+
+// Case-insensitive search for a text in no line against memmem over the
+// file's bytes.  Arg: the text's index in kAbsentTexts.
 void BM_FindLineNothingFound(benchmark::State& state) {
-    LoadedForum forum = ReadForum();
-    std::string buffer;
+    const char* text = kAbsentTexts[state.range(0)];
+    LoadedForum forum = ReadForum(DosPathOf(SampleForumHostPath()));
+    RawBuffer buffer;
     std::vector<const char*> starts;
-    PlainSplit(buffer, starts);
-    const std::size_t needleLength = std::strlen(kAbsentText);
-    Clock::duration searchTime{};
-    Clock::duration plainTime{};
+    RawSplit(SampleForumHostPath(), buffer, starts);
+    const std::size_t textLength = std::strlen(text);
+    bench::PairedRatio pairs;
     for (auto _ : state) {
-        Clock::time_point t0 = Clock::now();
-        int column = -1;
-        int found = FindLine(*forum.window, kAbsentText, false, false, 0, column);
-        Clock::time_point t1 = Clock::now();
-        const void* plain = memmem(buffer.data(), buffer.size(), kAbsentText, needleLength);
-        Clock::time_point t2 = Clock::now();
+        int found = 0;
+        const void* plain = nullptr;
+        pairs.Pair(
+            [&] {
+                int column = -1;
+                found = FindLine(*forum.window, text, false, false, 0, column);
+            },
+            [&] { plain = memmem(buffer.bytes.get(), buffer.size, text, textLength); });
         benchmark::DoNotOptimize(found);
         benchmark::DoNotOptimize(plain);
         if (found != -1 || plain != nullptr) {
             state.SkipWithError("the absent text was found");
-            break;
+            return;
         }
-        searchTime += t1 - t0;
-        plainTime += t2 - t1;
     }
-    state.counters["ratio"] = Seconds(searchTime) / Seconds(plainTime);
+    state.SetLabel(text);
+    const std::string shown =
+        textLength <= 24 ? text : std::to_string(textLength) + " letters of common ones";
+    bench::Record(state, "find: \"" + shown + "\" vs memmem", pairs, 2.0);
 }
-BENCHMARK(BM_FindLineNothingFound)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FindLineNothingFound)
+    ->DenseRange(0, static_cast<int>(std::size(kAbsentTexts)) - 1)
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+TALVORN_BENCH_MAIN();

@@ -1,10 +1,12 @@
 // One relay round trip (Copy Presentation Space to String through RELAYH32
-// to a terminal in another process) against the plain round trip it is
-// built on: 1 920 bytes through named shared memory and a pair of event
-// semaphores between two processes.  Both servers run in child processes of
-// this run; the ratio of the two times is printed at the end (goal: 2 or
-// less).
+// to a terminal in another process) against the raw limit it is built on: a
+// ping-pong of the same 1 920 bytes each way through shared memory and a
+// pair of process-shared POSIX semaphores, nothing of the suite in it.  Both
+// are measured free and with every process and thread pinned to one CPU (so
+// that software cost shows rather than wake-up latency).  Every ratio is the
+// median of pairs that alternate which side runs first (bench/paired.h).
 
+#include "bench/paired.h"
 #include "platform/ipc.h"
 #include "relay/relayh32.h"
 #include "standins/hostsim/hostsim.h"
@@ -12,22 +14,24 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
+#include <dirent.h>
+#include <sched.h>
+#include <semaphore.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
+#include <vector>
 
 namespace {
 
-constexpr const char* kPingBlock = "\\sharemem\\benchping";
-constexpr const char* kPingRequest = "\\sem32\\benchpingreq";
-constexpr const char* kPingAnswer = "\\sem32\\benchpingans";
 constexpr std::size_t kBytes = 1920;
+constexpr int kTripsPerSide = 64; // round trips of each side in one pair
 
 // Child: the terminal with one QZ session, until the pipe closes.
 [[noreturn]] void RunTerminal(int quitPipe, const std::string& scratch) {
@@ -48,105 +52,151 @@ constexpr std::size_t kBytes = 1920;
     _exit(0);
 }
 
-// Child: the plain echo, until the pipe closes.
-[[noreturn]] void RunEcho(int quitPipe) {
-    platform::SharedMemory block;
-    platform::EventSemaphore request;
-    platform::EventSemaphore answer;
-    if (platform::SharedMemory::Create(kPingBlock, kBytes, block) != platform::kOk ||
-        platform::EventSemaphore::Create(kPingRequest, false, request) != platform::kOk ||
-        platform::EventSemaphore::Create(kPingAnswer, false, answer) != platform::kOk) {
-        std::fprintf(stderr, "bench_relay: ping-pong objects cannot be created\n");
-        _exit(1);
+// The raw ping-pong's shared page, mapped before the fork.
+struct PingPong {
+    sem_t request;
+    sem_t answer;
+    bool stopping;
+    char block[kBytes];
+};
+
+PingPong* MapPingPong() {
+    void* page =
+        mmap(nullptr, sizeof(PingPong), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (page == MAP_FAILED) {
+        return nullptr;
     }
-    std::atomic<bool> stopping{false};
-    std::thread echo([&] {
-        char scratch[kBytes];
-        for (;;) {
-            request.Wait(platform::kWaitForever);
-            request.Reset();
-            if (stopping) {
-                return;
-            }
-            // The server reads the request and writes an answer of the same size.
-            std::memcpy(scratch, block.data(), kBytes);
-            scratch[0] ^= 1;
-            std::memcpy(block.data(), scratch, kBytes);
-            answer.Post();
-        }
-    });
-    char c;
-    while (read(quitPipe, &c, 1) > 0) {
-    }
-    stopping = true;
-    request.Post();
-    echo.join();
-    _exit(0);
+    auto* ping = static_cast<PingPong*>(page);
+    sem_init(&ping->request, 1, 0);
+    sem_init(&ping->answer, 1, 0);
+    ping->stopping = false;
+    return ping;
 }
 
-void BM_SharedMemoryPingPong(benchmark::State& state) {
-    platform::SharedMemory block;
-    platform::EventSemaphore request;
-    platform::EventSemaphore answer;
-    while (platform::SharedMemory::Open(kPingBlock, block) != platform::kOk ||
-           platform::EventSemaphore::Open(kPingRequest, request) != platform::kOk ||
-           platform::EventSemaphore::Open(kPingAnswer, answer) != platform::kOk) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+// Child: the raw echo, as the terminal serves a request: it reads the
+// request's bytes and writes an answer of the same size.
+[[noreturn]] void RunEcho(PingPong* ping) {
+    char scratch[kBytes];
+    for (;;) {
+        while (sem_wait(&ping->request) != 0) {
+        }
+        if (ping->stopping) {
+            _exit(0);
+        }
+        std::memcpy(scratch, ping->block, kBytes);
+        scratch[0] ^= 1;
+        std::memcpy(ping->block, scratch, kBytes);
+        sem_post(&ping->answer);
     }
-    char data[kBytes] = {};
-    for (auto _ : state) {
-        std::memcpy(block.data(), data, kBytes);
-        request.Post();
-        answer.Wait(platform::kWaitForever);
-        answer.Reset();
-        std::memcpy(data, block.data(), kBytes);
+}
+
+void RawRoundTrips(PingPong* ping, char* data, int trips) {
+    for (int i = 0; i < trips; ++i) {
+        std::memcpy(ping->block, data, kBytes);
+        sem_post(&ping->request);
+        while (sem_wait(&ping->answer) != 0) {
+        }
+        std::memcpy(data, ping->block, kBytes);
         benchmark::DoNotOptimize(data);
     }
 }
 
-void BM_RelayRoundTrip(benchmark::State& state) {
-    char data[kBytes] = {'A'};
-    std::uint16_t function = 1;
-    std::int16_t length = 1;
-    std::int16_t rc = 0;
-    do {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        data[0] = 'A';
-        function = 1;
-        HLLAPI(&function, data, &length, &rc);
-    } while (rc != 0);
-    for (auto _ : state) {
-        function = 8; // Copy Presentation Space to String
-        length = static_cast<std::int16_t>(kBytes);
-        rc = 1;
+bool RelayRoundTrips(char* data, int trips) {
+    for (int i = 0; i < trips; ++i) {
+        std::uint16_t function = 8; // Copy Presentation Space to String
+        std::int16_t length = static_cast<std::int16_t>(kBytes);
+        std::int16_t rc = 1;
         HLLAPI(&function, data, &length, &rc);
         if (rc != 0) {
+            return false;
+        }
+        benchmark::DoNotOptimize(data);
+    }
+    return true;
+}
+
+bool ConnectSessionA(char* data) {
+    std::uint16_t function = 1; // Connect Presentation Space
+    std::int16_t length = 1;
+    std::int16_t rc = 1;
+    data[0] = 'A';
+    HLLAPI(&function, data, &length, &rc);
+    return rc == 0;
+}
+
+PingPong* g_ping = nullptr;
+std::vector<pid_t> g_children;
+cpu_set_t g_allCpus;
+
+// Every thread of the process.
+void SetAffinityOfProcess(pid_t pid, const cpu_set_t& cpus) {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* dir = opendir(tasks.c_str());
+    if (dir == nullptr) {
+        return;
+    }
+    while (dirent* entry = readdir(dir)) {
+        const pid_t tid = static_cast<pid_t>(std::atoi(entry->d_name));
+        if (tid > 0) {
+            sched_setaffinity(tid, sizeof cpus, &cpus);
+        }
+    }
+    closedir(dir);
+}
+
+void SetAffinityOfAll(const cpu_set_t& cpus) {
+    SetAffinityOfProcess(getpid(), cpus);
+    for (pid_t child : g_children) {
+        SetAffinityOfProcess(child, cpus);
+    }
+}
+
+void RelayAgainstRaw(benchmark::State& state, bool pinned) {
+    cpu_set_t cpus = g_allCpus;
+    if (pinned) {
+        CPU_ZERO(&cpus);
+        int first = 0;
+        while (first < CPU_SETSIZE && !CPU_ISSET(first, &g_allCpus)) {
+            ++first;
+        }
+        CPU_SET(first, &cpus);
+    }
+    SetAffinityOfAll(cpus);
+    char data[kBytes] = {};
+    // Connected to session A once the terminal's session is up.
+    for (int tries = 0; !ConnectSessionA(data); ++tries) {
+        if (tries == 500) {
+            state.SkipWithError("the terminal does not answer");
+            SetAffinityOfAll(g_allCpus);
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    bench::PairedRatio pairs;
+    bool ok = true;
+    for (auto _ : state) {
+        pairs.Pair([&] { ok = RelayRoundTrips(data, kTripsPerSide) && ok; },
+                   [&] { RawRoundTrips(g_ping, data, kTripsPerSide); });
+        if (!ok) {
             state.SkipWithError("Copy Presentation Space failed");
             break;
         }
-        benchmark::DoNotOptimize(data);
     }
+    SetAffinityOfAll(g_allCpus);
+    bench::Record(state,
+                  pinned ? "relay: round trip pinned vs raw ping-pong"
+                         : "relay: round trip free vs raw ping-pong",
+                  pairs, pinned ? 1.5 : 0);
 }
 
-// Several repetitions of each, compared by their medians, so that a busy
-// machine disturbs the ratio less.
-constexpr int kRepetitions = 7;
-BENCHMARK(BM_SharedMemoryPingPong)->UseRealTime()->Repetitions(kRepetitions);
-BENCHMARK(BM_RelayRoundTrip)->UseRealTime()->Repetitions(kRepetitions);
-
-// Keeps each benchmark's time per iteration for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                perIteration[run.run_name.function_name] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> perIteration;
-};
+void BM_RelayFree(benchmark::State& state) {
+    RelayAgainstRaw(state, false);
+}
+void BM_RelayPinned(benchmark::State& state) {
+    RelayAgainstRaw(state, true);
+}
+BENCHMARK(BM_RelayFree)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RelayPinned)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
@@ -156,6 +206,11 @@ int main(int argc, char** argv) {
     const std::string space = "bench-relay-" + std::to_string(getpid());
     setenv("TALVORN_IPC_NAMESPACE", space.c_str(), 1);
     const std::string scratch = "/tmp/" + space;
+    sched_getaffinity(0, sizeof g_allCpus, &g_allCpus);
+    g_ping = MapPingPong();
+    if (g_ping == nullptr) {
+        return 1;
+    }
 
     int quit[2];
     if (pipe(quit) != 0) {
@@ -169,26 +224,18 @@ int main(int argc, char** argv) {
     const pid_t echo = fork();
     if (echo == 0) {
         close(quit[1]);
-        RunEcho(quit[0]);
+        RunEcho(g_ping);
     }
     close(quit[0]);
+    g_children = {terminal, echo};
 
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const int result = bench::Main(argc, argv);
 
     close(quit[1]);
+    g_ping->stopping = true;
+    sem_post(&g_ping->request);
     waitpid(terminal, nullptr, 0);
     waitpid(echo, nullptr, 0);
     std::system(("rm -rf '" + scratch + "'").c_str());
-
-    const auto plain = reporter.perIteration.find("BM_SharedMemoryPingPong");
-    const auto relayed = reporter.perIteration.find("BM_RelayRoundTrip");
-    if (plain != reporter.perIteration.end() && relayed != reporter.perIteration.end() &&
-        plain->second > 0) {
-        std::printf("relay round trip / shared-memory ping-pong (medians) = %.2f (goal: at most "
-                    "2)\n",
-                    relayed->second / plain->second);
-    }
-    return 0;
+    return result;
 }

@@ -1,9 +1,11 @@
 // Allocate/free pairs of mixed small sizes (1 to 256 bytes) from a storage
 // space, against malloc/free with the same sizes in the same run.  Each
-// storage-pool benchmark reports the time ratio as "ratio_vs_malloc"; the
-// goal is within 3x for the pairs.
+// storage-pool benchmark reports the median ratio of pairs that alternate
+// which side runs first; the goal is 2x malloc.
 
 #include "stgpool/stgpool.h"
+
+#include "bench/paired.h"
 
 #include <benchmark/benchmark.h>
 
@@ -137,6 +139,8 @@ void BM_MallocFreePairs(benchmark::State& state) {
 }
 BENCHMARK(BM_MallocFreePairs);
 
+constexpr double kGoal = 2.0;
+
 // The goal: pairs of mixed sizes up to 256 bytes, against malloc/free timed
 // in the same iterations.  Arg: blocks kept alive meanwhile.
 void BM_StoragePoolPairs(benchmark::State& state) {
@@ -146,16 +150,19 @@ void BM_StoragePoolPairs(benchmark::State& state) {
         state.SkipWithError("no storage space");
         return;
     }
-    double poolSeconds = 0;
-    double mallocSeconds = 0;
+    bench::PairedRatio pairs;
     for (auto _ : state) {
-        poolSeconds += PoolPairs(space, live, 1024);
-        state.PauseTiming();
-        mallocSeconds += MallocPairs(live, 1024);
-        state.ResumeTiming();
+        if (pairs.OursFirstNext()) {
+            const double pool = PoolPairs(space, live, 1024);
+            pairs.Add(pool, MallocPairs(live, 1024));
+        } else {
+            const double heap = MallocPairs(live, 1024);
+            pairs.Add(PoolPairs(space, live, 1024), heap);
+        }
     }
     state.SetItemsProcessed(state.iterations() * 1024);
-    state.counters["ratio_vs_malloc"] = mallocSeconds > 0 ? poolSeconds / mallocSeconds : 0;
+    bench::Record(state, "stgpool: pairs, " + std::to_string(live) + " live, vs malloc", pairs,
+                  kGoal);
     STMTERMSTORAGESPACE(space);
 }
 BENCHMARK(BM_StoragePoolPairs)->Arg(0)->Arg(8);
@@ -168,20 +175,22 @@ void BM_StoragePoolChurn(benchmark::State& state) {
         state.SkipWithError("no storage space");
         return;
     }
-    double poolSeconds = 0;
-    double mallocSeconds = 0;
+    bench::PairedRatio pairs;
     for (auto _ : state) {
-        poolSeconds += PoolRound(space, 4);
-        state.PauseTiming();
-        mallocSeconds += MallocRound(4);
-        state.ResumeTiming();
+        if (pairs.OursFirstNext()) {
+            const double pool = PoolRound(space, 4);
+            pairs.Add(pool, MallocRound(4));
+        } else {
+            const double heap = MallocRound(4);
+            pairs.Add(PoolRound(space, 4), heap);
+        }
     }
     state.SetItemsProcessed(state.iterations() * kLive * 4);
-    state.counters["ratio_vs_malloc"] = mallocSeconds > 0 ? poolSeconds / mallocSeconds : 0;
+    bench::Record(state, "stgpool: churn, 64 live, vs malloc", pairs, kGoal);
     STMTERMSTORAGESPACE(space);
 }
 BENCHMARK(BM_StoragePoolChurn);
 
 } // namespace
 
-BENCHMARK_MAIN();
+TALVORN_BENCH_MAIN();

@@ -1,11 +1,12 @@
 // The subject list of the large sample forum (about 1.2 MB), from the
 // refresh to the painted list: the worker's pass over the forum, the answer
-// to the dialog, the list box filled and painted.  Each build is paired
-// with one pass of the line search over the same forum (a case-sensitive
-// search for a text no line holds, as the list's own search is
-// case-sensitive), right after it; "ratio" is the median of the paired
-// ratios (single pairs vary with the speed of this shared machine), goal at
-// most 3.  "subjects_ms" and "findline_ms" are medians.
+// to the dialog, the list box filled, laid out and painted.  Each build is
+// paired with one pass of the line search over the same forum (a
+// case-sensitive search for a text no line holds, as the list's own search
+// for "Subject:" is case-sensitive), run just before or just after it, in
+// turn; "ratio" is the median of the paired ratios (single pairs vary with
+// the speed of this shared machine), goal at most 3.  "subjects_ms" and
+// "findline_ms" are medians.
 
 #include "browser/app/app_ids.h"
 #include "browser/app/browse_window.h"
@@ -67,12 +68,19 @@ bool Spin(const std::function<bool()>& done) {
 
 // The dialog's procedure, watched: the message loop ends once the dialog
 // has handled the worker's answer, so the wait for it is the loop's own.
+// It also counts the items drawn since that answer: the list is shown once
+// its items have been drawn.
 winsys::WindowProc dialogProc = nullptr;
+int itemsDrawn = 0;
 winsys::MsgResult WatchDialog(winsys::Window dialog, winsys::Msg message, winsys::MsgParam mp1,
                               winsys::MsgParam mp2) {
     const winsys::MsgResult result = winsys::callProc(dialogProc, dialog, message, mp1, mp2);
-    if (message == talvorn::UM_WORKDONE)
+    if (message == winsys::msg::DrawItem)
+        itemsDrawn += 1;
+    if (message == talvorn::UM_WORKDONE) {
+        itemsDrawn = 0;
         winsys::postQuit(0);
+    }
     return result;
 }
 
@@ -109,28 +117,46 @@ void BM_SubjectListAgainstOneFindLinePass(benchmark::State& state) {
     const winsys::Window list = winsys::item(dialog, talvorn::ID_SUBJECT_LIST);
 
     dialogProc = winsys::subclassWindow(dialog, WatchDialog);
+    // One refresh, timed from the button to the list on the screen: the
+    // list lays out and paints its new items a round of messages after the
+    // answer, and the clock stops only once they are drawn, so each refresh
+    // pays for its own paint (and not the one before it).
+    bool shown = true;
+    const auto refresh = [&] {
+        const auto start = Clock::now();
+        winsys::send(dialog, winsys::msg::Command, talvorn::ID_SUBJECT_REFRESH,
+                     winsys::makeParam(winsys::source::PushButton, 0));
+        winsys::runMessageLoop();
+        shown = Spin([] { return itemsDrawn > 0; });
+        return Ms(Clock::now() - start);
+    };
+    const auto search = [&] {
+        const auto start = Clock::now();
+        int column = -1;
+        const int found = browser::FindLine(d, kAbsentText, true, false, d.FirstLine, column);
+        benchmark::DoNotOptimize(found);
+        return Ms(Clock::now() - start);
+    };
     std::vector<double> ratios;
     std::vector<double> subjects;
     std::vector<double> searches;
     std::vector<double> builds;
+    bool searchFirst = false;
     for (auto _ : state) {
-        const auto t0 = Clock::now();
-        winsys::send(dialog, winsys::msg::Command, talvorn::ID_SUBJECT_REFRESH,
-                     winsys::makeParam(winsys::source::PushButton, 0));
-        winsys::runMessageLoop();
-        winsys::updateWindow(list);
-        const auto t1 = Clock::now();
-        int column = -1;
-        const int found = browser::FindLine(d, kAbsentText, true, false, d.FirstLine, column);
-        const auto t2 = Clock::now();
-        benchmark::DoNotOptimize(found);
-        if (d.SubjectsValid != 1) {
+        // Which of the pair goes first alternates, so that neither always
+        // finds the forum in the cache the other left.
+        double searchMs = searchFirst ? search() : 0;
+        const double subjectMs = refresh();
+        if (!searchFirst)
+            searchMs = search();
+        searchFirst = !searchFirst;
+        if (d.SubjectsValid != 1 || !shown) {
             state.SkipWithError("the subject list was not shown");
             break;
         }
-        subjects.push_back(Ms(t1 - t0));
-        searches.push_back(Ms(t2 - t1));
-        ratios.push_back(Ms(t1 - t0) / Ms(t2 - t1));
+        subjects.push_back(subjectMs);
+        searches.push_back(searchMs);
+        ratios.push_back(subjectMs / searchMs);
         // The list alone, on this thread, for the record.
         const auto b0 = Clock::now();
         benchmark::DoNotOptimize(browser::BuildSubjectList(d, false));

@@ -1,7 +1,9 @@
 // The browser's start with a fast start (a forum of about 1.2 MB whose stored
-// position lies in its second half) against the start of the smallest
-// windowed program, both as whole processes; and a full scroll of that
-// forum from top to bottom by Page Down, per page.
+// position is an append in its middle, and as a second case its last
+// append) against the start of a plain Qt Widgets program that paints the
+// same first page, both as whole processes; and a full scroll of that forum
+// from top to bottom by Page Down, per page.
+#include "bench/paired.h"
 #include "browser/app/app_ids.h"
 #include "browser/app/browse_window.h"
 #include "platform/dosfs.h"
@@ -22,6 +24,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <signal.h>
 #include <spawn.h>
@@ -39,20 +42,51 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kForum = "C:\\FORA\\TOOLERY\\BIGTALK.FOR";
-constexpr const char* kSecondHalfAppend = "600";
+// Appends of the sample forum (505 of them): one in the middle, and one
+// past the end, which positions at the last.
+constexpr int kMiddleAppend = 250;
+constexpr int kPastTheLastAppend = 600;
 
 std::string BinDirectory() {
     return platform::ProgramDirectory() + "/";
 }
 
-// A scratch drive C: with the sample fora and a reading position in the
-// second half of the big forum.
-void PrepareSetup() {
-    static bool done = false;
-    if (done)
+fs::path SetupRoot() {
+    return fs::temp_directory_path() / "talvorn-bench";
+}
+
+fs::path ForumHostPath() {
+    return SetupRoot() / "c" / "FORA" / "TOOLERY" / "BIGTALK.FOR";
+}
+
+// The byte offset of append `append` (from 1; the last one when the forum
+// has fewer), found by its header line.
+long long AppendOffset(int append) {
+    std::ifstream in(ForumHostPath(), std::ios::binary);
+    std::string line;
+    long long offset = 0;
+    long long found = 0;
+    int seen = 0;
+    while (std::getline(in, line)) {
+        if (line.rfind("----- ", 0) == 0 && line.find(" appended at ") != std::string::npos) {
+            found = offset;
+            if (++seen == append) {
+                break;
+            }
+        }
+        offset += static_cast<long long>(line.size()) + 1;
+    }
+    return found;
+}
+
+// A scratch drive C: with the sample fora and a reading position at
+// append `append` of the big forum.
+void PrepareSetup(int append = kPastTheLastAppend) {
+    static int prepared = 0;
+    if (prepared == append)
         return;
-    done = true;
-    const fs::path root = fs::temp_directory_path() / "talvorn-bench";
+    prepared = append;
+    const fs::path root = SetupRoot();
     fs::remove_all(root);
     fs::create_directories(root / "c");
     fs::create_directories(root / "config");
@@ -71,7 +105,8 @@ void PrepareSetup() {
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
     platform::ReloadDriveMap();
     int exitCode = 0;
-    platform::RunProgram(BinDirectory() + "tvdemo", {kForum, kSecondHalfAppend}, 60000, exitCode);
+    platform::RunProgram(BinDirectory() + "tvdemo", {kForum, std::to_string(append)}, 60000,
+                         exitCode);
 }
 
 constexpr int kRunLimitMs = 60000;
@@ -139,8 +174,9 @@ double Median(std::vector<double> values) {
     return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-double RunBare() {
-    return RunMs(BinDirectory() + "talvorn_bare_window", {});
+double RunPlain(long long offset) {
+    return RunMs(BinDirectory() + "talvorn_plain_window",
+                 {ForumHostPath().string(), std::to_string(offset)});
 }
 
 double RunBrowser() {
@@ -151,40 +187,45 @@ double RunBrowser() {
 }
 
 // Both starts in one run, alternating which goes first, so that both see
-// the same machine; one untimed start of each first fills the caches.
-// The counters are medians; ratio is the median of the ratios of the two
-// starts of each pair (61 pairs), which run back to back: on a shared machine whose
-// speed drifts from second to second, a pair sees the same machine where
-// two separate medians need not.
+// the same machine; one untimed start of each first fills the caches.  The
+// ratio is the median of the ratios of the two starts of each pair, which
+// run back to back.  Arg: the append of the stored position.
 void BM_StartToFirstPaintedAppend(benchmark::State& state) {
-    PrepareSetup();
-    if (RunBare() < 0 || RunBrowser() < 0) {
+    const int append = static_cast<int>(state.range(0));
+    PrepareSetup(append);
+    const long long offset = AppendOffset(append);
+    if (RunPlain(offset) < 0 || RunBrowser() < 0) {
         state.SkipWithError("a program did not start and end by itself");
         return;
     }
-    std::vector<double> bare;
+    std::vector<double> plain;
     std::vector<double> browser;
-    std::vector<double> ratios;
+    bench::PairedRatio pairs;
     for (auto _ : state) {
-        const bool bareFirst = bare.size() % 2 == 0;
-        const double first = bareFirst ? RunBare() : RunBrowser();
-        const double second = bareFirst ? RunBrowser() : RunBare();
-        const double bareMs = bareFirst ? first : second;
-        const double browserMs = bareFirst ? second : first;
-        if (bareMs < 0 || browserMs < 0) {
+        const bool plainFirst = pairs.OursFirstNext() == false;
+        const double first = plainFirst ? RunPlain(offset) : RunBrowser();
+        const double second = plainFirst ? RunBrowser() : RunPlain(offset);
+        const double plainMs = plainFirst ? first : second;
+        const double browserMs = plainFirst ? second : first;
+        if (plainMs < 0 || browserMs < 0) {
             state.SkipWithError("a program did not start and end by itself");
             return;
         }
-        bare.push_back(bareMs);
+        plain.push_back(plainMs);
         browser.push_back(browserMs);
-        ratios.push_back(browserMs / bareMs);
+        pairs.Add(browserMs, plainMs);
         state.SetIterationTime(browserMs / 1000.0);
     }
-    state.counters["bare_ms"] = Median(bare);
+    state.counters["plain_ms"] = Median(plain);
     state.counters["talvorn_ms"] = Median(browser);
-    state.counters["ratio"] = Median(ratios);
+    bench::Record(state,
+                  append == kMiddleAppend ? "start: middle append vs plain Qt program"
+                                          : "start: last append vs plain Qt program",
+                  pairs, 1.3);
 }
 BENCHMARK(BM_StartToFirstPaintedAppend)
+    ->Arg(kMiddleAppend)
+    ->Arg(kPastTheLastAppend)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(61);
@@ -229,4 +270,4 @@ BENCHMARK(BM_FullScrollByPageDown)->Unit(benchmark::kMillisecond)->Iterations(3)
 
 } // namespace
 
-BENCHMARK_MAIN();
+TALVORN_BENCH_MAIN();

@@ -807,3 +807,15 @@ extern "C" uint16_t WINFREEFILEDLGLIST(uint32_t papszSelected) {
 extern "C" uint32_t STDDLGS_LASTERROR() {
     return lastError;
 }
+
+namespace stddlgs {
+
+void SetLastErrorInfo(std::uint32_t info) {
+    lastError = info;
+}
+
+const ResourceModule* TemplateModule(std::uint16_t handle) {
+    return templateModule(handle);
+}
+
+} // namespace stddlgs

@@ -178,6 +178,11 @@ std::string LibraryString(int id);
 
 // --- Per-dialog access (filedlg.cpp)
 
+// The error information STDDLGS_LASTERROR gives this thread.
+void SetLastErrorInfo(std::uint32_t info);
+// A module made known with RegisterTemplateModule; null for none.
+const winsys::ResourceModule* TemplateModule(std::uint16_t handle);
+
 FILEDLGINST* InstanceOf(winsys::Window dialog);
 FILEDIALOGREC* RecordOf(winsys::Window dialog);
 void EndDialogWith(winsys::Window dialog, int code);

@@ -2,6 +2,7 @@
 // pointers 300 to 302 and the string table.
 
 #include "stddlgs/filedlg_internal.h"
+#include "stddlgs/fontdlg_internal.h"
 
 #include "winsys/controls.h"
 
@@ -60,7 +61,7 @@ DialogTemplate fileDialogTemplate() {
 ResourceModule makeResources() {
     ResourceModule module;
     module.name = "STDDLGS";
-    module.dialogs = {fileDialogTemplate()};
+    module.dialogs = {fileDialogTemplate(), FontDialogTemplate()};
     module.pointers = {{kPictureAbove, ":/stddlgs/dir300.png", 0, 0},
                        {kPictureSubdirectory, ":/stddlgs/dir301.png", 0, 0},
                        {kPictureCurrent, ":/stddlgs/dir302.png", 0, 0}};
@@ -108,6 +109,8 @@ ResourceModule makeResources() {
         {ids::InsertDiskette, "Insert the diskette for Drive %1"},
         {ids::SelectOkWhenReady, "Select OK when ready."},
     };
+    for (StringResource& text : FontDialogStrings())
+        module.strings.push_back(std::move(text));
     return module;
 }
 

@@ -19,6 +19,10 @@ inline constexpr int kTooFewParametersExit = 98;
 inline constexpr const char* kTooFewParametersText =
     "Too few parameters passed to TVUPLD.EXE: Syntax TVUPLD d:\\appendpath hosttype termtype";
 inline constexpr const char* kBoxTitle = "TVUPLD";
+inline constexpr const char* kNoAppendDirectoryText =
+    "TVUPLD was started without parameters, and Talvorn's installation defaults name no append "
+    "directory.  Set one in Talvorn (\"Set installation defaults...\"), or start TVUPLD "
+    "d:\\appendpath hosttype termtype";
 
 // Limits of the program state.
 inline constexpr std::size_t kAppendPathLength = 254;
@@ -40,6 +44,12 @@ struct UploadProgram {
 // Takes the arguments after the program name: append path, host type,
 // terminal type.  False when there is none.
 bool TakeArguments(const std::vector<std::string>& arguments, UploadProgram& program);
+
+// The arguments Talvorn starts the program with, from the same settings:
+// the append directory of the installation defaults, the host type of the
+// control file (found from the current directory) and the connection code.
+// False when the defaults name no append directory.
+bool ArgumentsFromSettings(std::vector<std::string>& arguments);
 
 const winsys::ResourceModule& Resources();
 const winsys::HelpTable& HelpTable();

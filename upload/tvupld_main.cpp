@@ -1,6 +1,7 @@
 // TVUPLD's start: the arguments, the program directory, the HLLAPI binding,
 // the help instance, dialog 400 and the message loop.
 
+#include "browser/core/host_programs.h"
 #include "hostlib/hllapi.h"
 #include "hostlib/host_session.h"
 #include "hostlib/posting.h"
@@ -25,11 +26,14 @@ namespace {
 constexpr std::size_t kProgramDirectoryLength = 255;
 
 constexpr const char kUsage[] =
-    "usage: tvupld append-path [host-type [terminal-type]]\n"
+    "usage: tvupld [append-path [host-type [terminal-type]]]\n"
     "TVUPLD, the upload and post program: lists the append files of the append\n"
     "directory, lets you pick a 3270 host session and posts the chosen appends\n"
     "to the host conference (each posted file moves into POSTED), views them or\n"
     "erases them.\n"
+    "Started without arguments (from the desktop's menu), it takes those Talvorn\n"
+    "would pass: the append directory of Talvorn's installation defaults, the host\n"
+    "type of TALVORN.CTL and the connection of the defaults.\n"
     "\n"
     "  append-path    the append directory, a DOS path (C:\\APPENDS)\n"
     "  host-type      QZ (default), QUARNET, QUARNETTC or DIALQRN\n"
@@ -90,6 +94,15 @@ bool TakeArguments(const std::vector<std::string>& arguments, UploadProgram& pro
     return true;
 }
 
+bool ArgumentsFromSettings(std::vector<std::string>& arguments) {
+    const browser::HostProgramSettings settings = browser::ReadHostProgramSettings();
+    if (!settings.defaultsSet || settings.window.AppendDir[0] == '\0') {
+        return false;
+    }
+    arguments = browser::UploadArguments(settings.window, settings.control);
+    return true;
+}
+
 int TvupldMain(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         std::fputs(kUsage, stdout);
@@ -102,9 +115,20 @@ int TvupldMain(int argc, char** argv) {
     hostlib::SetMessageBoxTitle(kBoxTitle);
     hostlib::SetHostScreenText(hostlib::kUploadHostScreenText);
 
-    // 1. The arguments.
+    // 1. The arguments.  Started without any (from the desktop's menu), the
+    // program takes those Talvorn would give it; the control file is found
+    // from the program directory, as Talvorn finds it.
     UploadProgram program;
-    if (!TakeArguments(std::vector<std::string>(argv + 1, argv + argc), program)) {
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (arguments.empty()) {
+        TakeProgramDirectory();
+        if (!ArgumentsFromSettings(arguments)) {
+            ShowBox(kNoAppendDirectoryText);
+            winsys::terminate();
+            return kTooFewParametersExit;
+        }
+    }
+    if (!TakeArguments(arguments, program)) {
         ShowBox(kTooFewParametersText);
         winsys::terminate();
         return kTooFewParametersExit;

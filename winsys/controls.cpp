@@ -63,6 +63,10 @@ std::string textParam(MsgParam p) {
     return text == nullptr ? std::string() : std::string(text);
 }
 
+std::string itemText(const ListItem& item) {
+    return item.text == nullptr ? std::string() : std::string(item.text);
+}
+
 // Copies text into a caller's buffer of size bytes, NUL-terminated; returns
 // the length copied.
 int copyOut(const std::string& text, MsgParam buffer, int size) {
@@ -631,6 +635,13 @@ struct ListAccess {
     virtual int count() const = 0;
     virtual std::string text(int index) const = 0;
     virtual void insert(int index, const std::string& text) = 0;
+    // Adds items at the end, each with its text and handle.
+    virtual void append(const ListItem* items, int count) {
+        for (int i = 0; i < count; ++i) {
+            insert(this->count(), itemText(items[i]));
+            setHandle(this->count() - 1, items[i].handle);
+        }
+    }
     virtual void remove(int index) = 0;
     virtual void clear() = 0;
     virtual void setText(int index, const std::string& text) = 0;
@@ -651,6 +662,15 @@ struct ListWidgetAccess : ListAccess {
         auto* item = new QListWidgetItem(toQt(text));
         item->setData(kListItemHandleRole, qlonglong(0));
         list->insertItem(index, item);
+    }
+    // Each item gets its text and handle before it joins the list, so the
+    // list hears of it once, as a new row.
+    void append(const ListItem* items, int count) override {
+        for (int i = 0; i < count; ++i) {
+            auto* item = new QListWidgetItem(toQt(itemText(items[i])));
+            item->setData(kListItemHandleRole, qlonglong(items[i].handle));
+            list->addItem(item);
+        }
     }
     void remove(int index) override { delete list->takeItem(index); }
     void clear() override { list->clear(); }
@@ -777,6 +797,13 @@ MsgResult listMessage(WindowObject& object, ListAccess& list, Msg message, MsgPa
             position = count;
         list.insert(position, text);
         return position;
+    }
+    case msg::ListInsertItems: {
+        const auto* items = toPointer<const ListItem>(mp2);
+        const int wanted = items == nullptr ? 0 : static_cast<int>(std::max<MsgParam>(mp1, 0));
+        const int added = std::min(wanted, listindex::kMaxItems - count);
+        list.append(items, added);
+        return added;
     }
     case msg::ListDeleteItem:
         if (!inRange)

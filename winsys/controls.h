@@ -138,6 +138,14 @@ struct OwnerItem {
     bool selectedBefore = false;
 };
 
+// Items added to the end of a list in one message: mp2 of
+// msg::ListInsertItems, an array of mp1 of them.  The answer is how many
+// were added (fewer when the list is full).
+struct ListItem {
+    const char* text = nullptr;
+    std::intptr_t handle = 0;
+};
+
 // Owner-drawn buttons: mp2 of the notify::ButtonPaint control message.
 struct UserButton {
     Window button = kNoWindow;

@@ -90,6 +90,7 @@ constexpr Msg ListSearchString = 0x016B; // mp1: low SearchFlags, high start ind
 constexpr Msg ListSetItemHeight = 0x016C;
 constexpr Msg ListQueryTopIndex = 0x016D;
 constexpr Msg ListDeleteAll = 0x016E;
+constexpr Msg ListInsertItems = 0x016F; // mp1: count; mp2: ListItem[count], added at the end
 
 // Combination box messages.
 constexpr Msg ComboShowList = 0x0170; // mp1: 1 show, 0 hide

@@ -14,6 +14,7 @@
 #include "browser/core/change.h"
 #include "browser/core/control_file.h"
 #include "browser/core/find.h"
+#include "browser/core/host_programs.h"
 #include "browser/core/navigation.h"
 #include "browser/core/navigation_open.h"
 #include "browser/core/position.h"
@@ -263,10 +264,6 @@ bool BindHllapiLibrary(BrowseWindow& window) {
     return false;
 }
 
-const char* ConnectionCode(const BrowseWindow& window) {
-    return window.data.settings.ConnectionType == 1 ? "TAVTERM" : "EL";
-}
-
 // The other programs' windows of the desktop (the browse windows of this
 // program never count, whatever forum their titles name).
 std::vector<DesktopWindow> ProgramWindows() {
@@ -292,9 +289,9 @@ bool AskCritical(BrowseWindow& window, const char* question) {
                       mb::YesNo | mb::Critical) == mbid::Yes;
 }
 
-// Starts a host program; commandText is the START command as messages show it.
+// Starts a host program with the arguments Talvorn gives it.
 void StartHostProgram(BrowseWindow& window, const char* program,
-                      const std::vector<std::string>& arguments, const std::string& commandText) {
+                      const std::vector<std::string>& arguments) {
     const std::string& directory = Process().programDirectory;
     char text[1024];
     std::snprintf(text, sizeof text, "Starting %s%s...", directory.c_str(), program);
@@ -304,7 +301,11 @@ void StartHostProgram(BrowseWindow& window, const char* program,
     options.windowed = true;
     const platform::Rc rc = platform::StartProgram(options, directory + program, arguments);
     if (rc != platform::kOk) {
-        ShowError(window.hwndFrame, "RC= " + std::to_string(rc) + " from " + commandText);
+        // The START command as the user would type it.
+        std::string command = "START /F /WX " + directory + program;
+        for (const std::string& argument : arguments)
+            command += " " + argument;
+        ShowError(window.hwndFrame, "RC= " + std::to_string(rc) + " from " + command);
     }
     browser::ShowMessage(window.data, "");
 }
@@ -323,18 +324,8 @@ void DownloadCommand(BrowseWindow& window) {
             return;
         }
     }
-    const WindowSettings& s = window.data.settings;
-    const std::vector<std::string> arguments = {std::string(s.AppendDir) + "\\POSTED",
-                                                s.ForaDir,
-                                                "*",
-                                                "*",
-                                                browser::ControlData().HostType,
-                                                ConnectionCode(window)};
-    char command[1024];
-    std::snprintf(command, sizeof command, "START /F /WX %s%s %s\\POSTED %s * * %s %s",
-                  Process().programDirectory.c_str(), "TVDNLOAD.EXE", s.AppendDir, s.ForaDir,
-                  browser::ControlData().HostType.c_str(), ConnectionCode(window));
-    StartHostProgram(window, "TVDNLOAD.EXE", arguments, command);
+    StartHostProgram(window, "TVDNLOAD.EXE",
+                     browser::DownloadArguments(window.data.settings, browser::ControlData()));
 }
 
 void SendAppendsCommand(BrowseWindow& window) {
@@ -351,14 +342,8 @@ void SendAppendsCommand(BrowseWindow& window) {
     }
     if (!BindHllapiLibrary(window))
         return;
-    const WindowSettings& s = window.data.settings;
-    const std::vector<std::string> arguments = {s.AppendDir, browser::ControlData().HostType,
-                                                ConnectionCode(window)};
-    char command[1024];
-    std::snprintf(command, sizeof command, "START /F /WX %s%s %s %s %s",
-                  Process().programDirectory.c_str(), "TVUPLD.EXE", s.AppendDir,
-                  browser::ControlData().HostType.c_str(), ConnectionCode(window));
-    StartHostProgram(window, "TVUPLD.EXE", arguments, command);
+    StartHostProgram(window, "TVUPLD.EXE",
+                     browser::UploadArguments(window.data.settings, browser::ControlData()));
 }
 
 // --- Help ------------------------------------------------------------------------------

@@ -120,15 +120,15 @@ void RefreshSubjects(Window dialog, SubjectDialogState& state, bool sorted) {
     }
 }
 
+// The items go to the list box in one message, each with its handle.
 void FillList(Window list, const std::vector<browser::SubjectItem>& items) {
-    for (const browser::SubjectItem& subject : items) {
-        const MsgResult index =
-            send(list, msg::ListInsertItem, listindex::End, fromPointer(subject.text.c_str()));
-        if (index < 0)
-            break;
-        send(list, msg::ListSetItemHandle, index,
-             static_cast<MsgParam>(browser::SubjectItemHandle(subject)));
-    }
+    std::vector<ListItem> batch;
+    batch.reserve(items.size());
+    for (const browser::SubjectItem& subject : items)
+        batch.push_back(ListItem{subject.text.c_str(),
+                                 static_cast<std::intptr_t>(browser::SubjectItemHandle(subject))});
+    send(list, msg::ListInsertItems, static_cast<MsgParam>(batch.size()),
+         fromPointer(batch.data()));
 }
 
 void WorkDone(Window dialog, SubjectDialogState& state, int number) {

@@ -11,6 +11,10 @@
 #include <limits>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace browser {
 
 struct ForumFile {
@@ -47,6 +51,17 @@ void ClearProgress(BrowserWindowData& d) {
     d.Progress = ReaderProgress{};
 }
 
+// Every line-table entry the reader wrote lies below this: it writes an
+// entry only at NextLine, and after each read LineCount is at least the
+// highest NextLine of that read.
+int LinesInUse(const BrowserWindowData& d) {
+    return std::clamp(std::max(d.LineCount, d.NextLine) + 1, 0, kMaxLineSlots);
+}
+
+void ClearLineTable(BrowserWindowData& d) {
+    std::fill_n(d.LineTable.begin(), LinesInUse(d), nullptr);
+}
+
 ReadResult FreeSegments(BrowserWindowData& d) {
     for (TextSegment& segment : d.SegSel) {
         segment.reset();
@@ -54,11 +69,22 @@ ReadResult FreeSegments(BrowserWindowData& d) {
     d.SegUsed.fill(0);
     d.CurSeg = 0;
     // The line pointers pointed into the segments just freed.
-    d.LineTable.fill(nullptr);
+    ClearLineTable(d);
     return ReadResult::Ok;
 }
 
+// A new load of the window: its segments are kept for the text of the next
+// file (memory given back and taken again on every load costs more than
+// the load's own work on a small forum); nothing in them counts any more.
+// The line table is cleared by the rewind that follows.
+void ForgetSegments(BrowserWindowData& d) {
+    d.SegUsed.fill(0);
+    d.CurSeg = 0;
+}
+
 ReadResult RewindReader(BrowserWindowData& d) {
+    // The lines go with their count, so no entry above it stays behind.
+    ClearLineTable(d);
     d.LinesShown = 0;
     d.LongestLine = 0;
     d.FirstLine = 0;
@@ -106,7 +132,7 @@ ReadResult OpenForum(BrowserWindowData& d) {
         return ReadResult::Empty;
     }
     d.FileHandle = ForumFileHandle(forum.release());
-    FreeSegments(d);
+    ForgetSegments(d);
     RewindReader(d);
     return ReadResult::Ok;
 }
@@ -141,33 +167,42 @@ bool MakeRoomBelowTail(BrowserWindowData& d) {
     return true;
 }
 
-// Finds line ends in one segment's data, scanning each byte once for CR and
-// once for LF however many lines there are.
+// Finds line ends in one segment's data: the first CR or LF at or after a
+// position, in one pass over the bytes (sixteen at a time where the
+// processor compares them so).
 class LineEndScanner {
 public:
     LineEndScanner(const char* data, int end) : data_(data), end_(end) {}
 
     // Position of the first CR or LF at or after from; end when none.
-    int Next(int from) {
-        if (nextCr_ < from) {
-            nextCr_ = Find(from, '\r');
+    int Next(int from) const {
+        const char* at = data_ + from;
+        const char* end = data_ + end_;
+#if defined(__SSE2__)
+        const __m128i cr = _mm_set1_epi8('\r');
+        const __m128i lf = _mm_set1_epi8('\n');
+        for (; end - at >= kScanBlock; at += kScanBlock) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+            const int ends = _mm_movemask_epi8(
+                _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
+            if (ends != 0) {
+                return static_cast<int>(at - data_) + __builtin_ctz(static_cast<unsigned>(ends));
+            }
         }
-        if (nextLf_ < from) {
-            nextLf_ = Find(from, '\n');
+#endif
+        for (; at < end; ++at) {
+            if (*at == '\r' || *at == '\n') {
+                return static_cast<int>(at - data_);
+            }
         }
-        return std::min(nextCr_, nextLf_);
+        return end_;
     }
 
 private:
-    int Find(int from, char c) const {
-        const void* hit = std::memchr(data_ + from, c, static_cast<std::size_t>(end_ - from));
-        return hit ? static_cast<int>(static_cast<const char*>(hit) - data_) : end_;
-    }
+    static constexpr std::ptrdiff_t kScanBlock = 16;
 
     const char* data_;
     int end_;
-    int nextCr_ = -1;
-    int nextLf_ = -1;
 };
 
 enum class SplitStop { Unfinished, TableFull, Joined };
@@ -194,7 +229,11 @@ ReadResult ReadSegment(BrowserWindowData& d) {
         d.FileHandle.reset();
         return ReadResult::OutOfMemory;
     }
-    TextSegment segment(new (std::nothrow) char[kSegmentBytes]);
+    // A segment this window kept from an earlier load, or a new one.
+    TextSegment segment = std::move(d.SegSel[d.CurSeg]);
+    if (!segment) {
+        segment.reset(new (std::nothrow) char[kSegmentBytes]);
+    }
     if (!segment) {
         d.FileHandle.reset();
         return ReadResult::OutOfMemory;

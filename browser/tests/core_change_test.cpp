@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace browser::testing {
@@ -139,6 +140,12 @@ TEST_F(ChangeDetection, EqualModificationDateCountsOnlyWhenTheFileChanged) {
     // Written again since (a new stamp): the modification may be new.
     WriteForum(kName, forum(list));
     EXPECT_REOPEN(path, (Expect{std::string(kRepositionedModified), 4}));
+
+    // The same stamp with another size: changed too.
+    SaveAtAppend(path, 4);
+    const int size = std::stoi(Key(path, "LastWriteSize"));
+    ForaProfile().writeString(path, "LastWriteSize", std::to_string(size + 1));
+    EXPECT_REOPEN(path, (Expect{std::string(kRepositionedModified), 4}));
 }
 
 TEST_F(ChangeDetection, InsertedAppendsAndAnOlderModifiedOneShowTheModifiedOneFirst) {
@@ -189,6 +196,33 @@ TEST_F(ChangeDetection, PrunedForumReportsThePruningAndTheBackwardSearch) {
     auto window = Reopen(path);
     ASSERT_EQ(window->RefDepth, 1);
     EXPECT_EQ(window->RefStack[0], headerOf(*window, 7));
+}
+
+TEST_F(ChangeDetection, PruningIsSaidOnlyWhenTheFileShrankByMoreThanAFifth) {
+    struct Case {
+        const char* what;
+        double shrink; // of the size stored at the last visit
+        bool pruned;
+    };
+    const Case cases[] = {
+        {"shrunk by 18 %", 0.18, false},
+        {"shrunk by 22 %", 0.22, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string path = WriteForum(kName, forum(appends(0, 9)));
+        SaveAtAppend(path, 6);
+        // Two appends gone at the top, two new at the end: the stored line
+        // now holds another header and the append is found above it.
+        WriteForum(kName, forum(appends(2, 11)));
+        const double size = LoadWhole(path)->LastWriteSize;
+        ForaProfile().writeString(path, "LastWriteSize",
+                                  std::to_string(std::llround(size / (1 - c.shrink))));
+        int result = 0;
+        auto window = PositionWhole(path, result);
+        EXPECT_EQ(result, 1);
+        EXPECT_EQ(shown("The Forum has been pruned"), c.pruned);
+    }
 }
 
 TEST_F(ChangeDetection, MovedUpWithAModifiedAppendAboveShowsTheModifiedOne) {
@@ -430,6 +464,64 @@ TEST_F(FastStartPositioning, AForumReadAgainAfterAFastStartKeepsOnlyItsOwnReturn
     EXPECT_EQ(window->AppStart, headerOf(*window, 10));
     ASSERT_EQ(window->RefDepth, 1);
     EXPECT_EQ(window->RefStack[0], headerOf(*window, 6));
+}
+
+TEST_F(FastStartPositioning, AReferenceFollowedWhileTheForumIsReadAgainWholeStaysOnTheStack) {
+    // The positioning on the part read first waits for the rest (the next
+    // header is not in the first read); the stored line number is three too
+    // high, so the head does not join and the forum is read again whole.
+    std::vector<Append> list = appends(0, 2);
+    list[1].bodyLines = 1500;
+    std::string path = WriteForum(kName, forum(list));
+    SaveAtAppend(path, 1);
+    ForaProfile().writeString(path, "TopAppLine",
+                              std::to_string(std::stoi(Key(path, "TopAppLine")) + 3));
+
+    BrowserWindowData window;
+    window.Ui = &ui_;
+    int pendingAfterFastStart = -1;
+    LoadOutcome outcome =
+        LoadForumNow(window, path, [&](BrowserWindowData& d, PositionPoint point) {
+            if (point == PositionPoint::AfterFullRead) {
+                PushReturn(d, 2); // the user followed a reference meanwhile
+            }
+            if (point == PositionPoint::AfterBackground) {
+                return CompleteDeferredPositioning(d) == 1;
+            }
+            const bool positioned = PositionAtLastViewed(d) == 1;
+            if (point == PositionPoint::AfterFastStart) {
+                pendingAfterFastStart = d.RepositionPending;
+            }
+            return positioned;
+        });
+    EXPECT_EQ(outcome.start, LoadStart::FastStarted);
+    ASSERT_EQ(pendingAfterFastStart, 1);
+    ASSERT_GE(window.RefDepth, 1);
+    EXPECT_EQ(window.RefStack[0], 2);
+}
+
+// The texts the user reads, letter for letter.
+TEST(MessageTexts, ReadAsTheUserSeesThem) {
+    struct Case {
+        std::string_view shown;
+        const char* text;
+    };
+    const Case cases[] = {
+        {kCouldNotFindLastPosition, "Couldn't find where you were last time.  Sorry!"},
+        {kPossibleInserted, "Possible inserted or modified appends.   Searching..."},
+        {kPositionedAtModified, "Positioned at modified append -- Press Esc to see the rest"},
+        {kInsertedNotFound, "Inserted append not found"},
+        {kPruned, "The Forum has been pruned"},
+        {kPossibleModified, "Possible modified appends.   Searching..."},
+        {kModifiedNotFound, "Modified append not found -- Press Esc to see the rest"},
+        {kLocatedAfterPruning,
+         "The last viewed append has been successfully located after pruning"},
+        {kRepositionedModified, "Repositioned at last viewed append since it has been modified"},
+        {kNoNewAppends, "No new appends since last time"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.shown, c.text);
+    }
 }
 
 } // namespace

@@ -3,11 +3,13 @@
 
 #include "browser/core/findline.h"
 #include "browser/core/window_data.h"
+#include "browser/tests/core_reader_fixture.h"
 #include "platform/codepage.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace browser {
@@ -119,6 +121,67 @@ TEST(FindLine, EmptyTextOrEmptyWindowFindsNothing) {
     LinesWindow none({});
     EXPECT_EQ(FindLine(*none, "abc", false, false, 0, column), -1);
     EXPECT_EQ(FindLine(*none, "abc", false, true, 0, column), -1);
+}
+
+// Every hit, one after another, of a forward search through a forum read
+// from a file: the text in its segments as the reader left it.
+std::vector<std::pair<int, int>> EveryHit(const BrowserWindowData& d, const char* text) {
+    std::vector<std::pair<int, int>> hits;
+    int line = 0;
+    int column = -1;
+    for (;;) {
+        const int found = FindLine(d, text, false, false, line, column);
+        if (found < 0) {
+            return hits;
+        }
+        hits.emplace_back(found, column);
+        line = found;
+    }
+}
+
+TEST(FindLine, ForumReadFromAFileGivesTheHitsOfALineByLineSearch) {
+    // Words of common and rare letters, national letters and the ends of
+    // lines of every kind; some lines long enough to run across segments,
+    // one longer than a segment.
+    const char* const words[] = {"the",     "Station", "INTERNET", "neat", "tart",    "@",
+                                 "caf\x82", "CAF\x90", "ta",       "t",    "quetzal", "xylophone,"};
+    const char* const ends[] = {"\r\n", "\n", "\r"};
+    std::string bytes;
+    std::uint32_t state = 7;
+    for (int line = 0; line < 3000; ++line) {
+        state = state * 1103515245u + 12345u;
+        const int count = line % 97 == 0 ? 900 : 1 + static_cast<int>((state >> 16) % 14);
+        for (int w = 0; w < count; ++w) {
+            state = state * 1103515245u + 12345u;
+            bytes += words[(state >> 16) % std::size(words)];
+            bytes += ' ';
+        }
+        bytes += ends[line % 3];
+        if (line == 1500) {
+            bytes += std::string(kSegmentTextBytes + 100, 't') + "\r\n";
+        }
+    }
+    testing::TempDrive drive;
+    testing::Window w;
+    ASSERT_EQ(testing::ReadWhole(*w, drive.Write("WORDS.FOR", bytes)), ReadResult::Finished);
+    ASSERT_GT(w->CurSeg, 4);
+
+    const char* const needles[] = {"internet", "the station", "neat tart", "@",   "caf\x82",
+                                   "T",        "ta t",        "tt",        "t\r", "xylophone, the",
+                                   "absent"};
+    for (const char* needle : needles) {
+        SCOPED_TRACE(needle);
+        const auto inSegments = EveryHit(*w, needle);
+        // While the reader may still work on the window the search goes
+        // line by line.
+        w->AnalysisState = kAnalysisBackground;
+        const auto lineByLine = EveryHit(*w, needle);
+        w->AnalysisState = kAnalysisIdle;
+        EXPECT_EQ(inSegments, lineByLine);
+        if (std::string(needle) != "absent" && std::string(needle) != "t\r") {
+            EXPECT_FALSE(lineByLine.empty());
+        }
+    }
 }
 
 TEST(FindInText, MatchesEveryCandidateOfTheRarestCharacter) {

@@ -73,6 +73,19 @@ TEST_F(ReadingPositionTest, AMiddleAppendIsNotTheLastAndTheQuestionComesOnlyOnce
     EXPECT_EQ(Key(kApp, "TopAppDate"), "10:42:07 on 93/05/14");
 }
 
+TEST_F(ReadingPositionTest, TheAppendBeforeALastAppendOfOneLineIsNotTheLast) {
+    std::vector<std::string> lines = threeAppends();
+    lines.push_back(Header("TEST", "13:00:00 on 93/05/17")); // line 10, the whole last append
+    std::string path = WriteForum("CONF\\TEST.FOR", lines);
+    auto window = LoadWhole(path);
+    SaveAt(*window, 8);
+    EXPECT_EQ(Key(kApp, "TopAppLine"), "7");
+    EXPECT_EQ(Key(kApp, "NextAppLine"), "10");
+    EXPECT_EQ(Key(kApp, "IsLastAppend"), "0");
+    SaveAt(*window, 10);
+    EXPECT_EQ(Key(kApp, "IsLastAppend"), "1");
+}
+
 TEST_F(ReadingPositionTest, AnsweringNoOrNotReadingOneAppendSavesNothing) {
     std::string path = WriteForum("CONF\\TEST.FOR", threeAppends());
     auto window = LoadWhole(path);
@@ -266,6 +279,28 @@ TEST_F(ReadingPositionTest, AReadStoppedBeforeTheEndOfTheForumKeepsTheStoredPosi
     SavePosition(window);
     EXPECT_EQ(Key(kApp, "LastAppDate"), "141231230000");
     EXPECT_EQ(Key(kApp, "TopAppLine"), topLine);
+
+    // Stopped while the head of a fast-started forum is read: the part read
+    // first reached the end of the forum, so the position is saved.
+    {
+        BrowserWindowData head;
+        head.Ui = &ui_;
+        ASSERT_EQ(BeginLoad(head, path), LoadStart::FastStarted);
+        while (!head.Progress.HeadPhase) {
+            ASSERT_EQ(Reader(head, ReaderMode::ReadSegment), ReadResult::Ok);
+        }
+        head.StopSem = 1;
+        ASSERT_EQ(OnAnalysed(head, RunAnalysis(head)), AnalysedOutcome::Stopped);
+        head.TopLine = 9 * 22 + 1;
+        SetOneAppendView(head, true);
+        SavePosition(head);
+        EXPECT_EQ(Key(kApp, "TopAppLine"), std::to_string(9 * 22));
+    }
+    // Back to the position stored before.
+    {
+        auto window = LoadWhole(path);
+        SaveAt(*window, 9 * 20 + 1);
+    }
 
     // A full read stopped after its first segment: no question either.
     std::string other = WriteForum("CONF\\OTHER.FOR", longForum());

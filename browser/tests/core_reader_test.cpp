@@ -171,6 +171,36 @@ TEST(Reader, TakesTheStampAndSizeOnOpen) {
     EXPECT_STREQ(stamp, "000000000000");
 }
 
+TEST(Reader, ThirtyNineSegmentsLoadAndTheFortiethIsOutOfMemory) {
+    // Lines of 2 048 bytes with their CR LF, 16 to a segment: a file of
+    // exactly 39 full segments needs a fortieth (empty) read.
+    struct Case {
+        const char* what;
+        std::size_t bytes;
+        ReadResult last;
+    };
+    const std::size_t full = 39u * kSegmentTextBytes;
+    const Case cases[] = {
+        {"one byte short of 39 segments", full - 1, ReadResult::Finished},
+        {"exactly 39 full segments", full, ReadResult::OutOfMemory},
+        {"into a fortieth segment", full + 2048, ReadResult::OutOfMemory},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes;
+        while (bytes.size() < c.bytes) {
+            const std::size_t left = c.bytes - bytes.size();
+            const std::size_t text = std::min<std::size_t>(2046, left > 2 ? left - 2 : 0);
+            bytes += std::string(text, 'a' + bytes.size() / 2048 % 26) + "\r\n";
+        }
+        ASSERT_EQ(bytes.size(), c.bytes);
+        Window w;
+        LoadOutcome outcome = LoadForumNow(*w, Drive().Write("SEG39.FOR", bytes));
+        EXPECT_EQ(outcome.last, c.last);
+        EXPECT_EQ(w->LineCount, c.last == ReadResult::Finished ? 624 : 39 * 16);
+    }
+}
+
 TEST(Reader, FileNeedingMoreThan39SegmentsKeepsWhatWasRead) {
     // Long lines, few of them: the segments run out before the line table.
     std::string bytes;

@@ -67,6 +67,7 @@ TEST_F(References, ReferenceLineWordings) {
          {"Ref: APPEND at " + dateOf(1) + rest(1), "Ref: Append at " + dateOf(0) + rest(0)},
          0,
          ""},
+        {"exactly five words", {"Ref: Append at 11:00:00 on"}, 1, ""},
         {"fewer than five words",
          {"Ref: Append at 10:00:00"},
          -1,
@@ -212,6 +213,24 @@ TEST_F(References, EveryReferenceOfASampleForumLeadsToItsAppend) {
     EXPECT_GT(followed, 40);
 }
 #endif
+
+// The texts the user reads, letter for letter.
+TEST(MessageTexts, ReadAsTheUserSeesThem) {
+    struct Case {
+        std::string_view shown;
+        const char* text;
+    };
+    const Case cases[] = {
+        {kReferenceNotRecognised, "Couldn't recognize the reference. Sorry."},
+        {kReferenceBadFormat, "Couldn't recognize the reference. Sorry!"},
+        {kReferenceGuess, "Unexpected reference format; trying an educated guess..."},
+        {kReferenceNotFound, "Couldn't find the reference. Sorry!"},
+        {kBackWhereYouWere, "You're back where you were !"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.shown, c.text);
+    }
+}
 
 } // namespace
 } // namespace browser::testing

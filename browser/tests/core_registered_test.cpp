@@ -285,16 +285,31 @@ TEST_F(RegisteredList, DiagnosticFileHasALinePerEntry) {
     EXPECT_EQ(lines[2].substr(0, 5), std::string(5, ' '));
 }
 
-TEST_F(RegisteredList, MoreThan280ForaAreCutWithAMessage) {
-    for (int i = 0; i < 281; ++i) {
-        ForaProfile().writeString("C:\\F\\F" + std::to_string(i) + ".FOR", "TopAppDate", "x");
+TEST_F(RegisteredList, ExactlyTheLimitLoadsAndOneMoreIsCutWithAMessage) {
+    struct Case {
+        int registered;
+        std::vector<std::string> errors;
+    };
+    const Case cases[] = {
+        {280, {}},
+        {281,
+         {"Registered fora list currently limited to 280 items.  This should be fixed in a later "
+          "version."}},
+    };
+    int written = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.registered);
+        for (; written < c.registered; ++written) {
+            ForaProfile().writeString("C:\\F\\F" + std::to_string(written) + ".FOR", "TopAppDate",
+                                      "x");
+        }
+        ui_.Clear();
+        FreeRegisteredList(Registered());
+        RegisteredListing listing = List();
+        EXPECT_EQ(Registered().table.size(), 280u);
+        EXPECT_EQ(ui_.errors, c.errors);
+        EXPECT_EQ(listing.forumCount, 280);
     }
-    RegisteredListing listing = List();
-    EXPECT_EQ(Registered().table.size(), 280u);
-    ASSERT_EQ(ui_.errors.size(), 1u);
-    EXPECT_EQ(ui_.errors[0], "Registered fora list currently limited to 280 items.  This should "
-                             "be fixed in a later version.");
-    EXPECT_EQ(listing.forumCount, 280);
 }
 
 } // namespace

@@ -60,7 +60,38 @@ inline std::string ProgramDirectoryDos() {
     return Dos(fs::path(platform::ProgramDirectory())) + "\\";
 }
 
-class HostFixture : public ::testing::Test {
+// The simulated host and the terminal stand-in's servers for it: the relay
+// block RELAYH32 reaches and the socket.  Its disk and fora are under root.
+class SimulatedHost {
+protected:
+    void StartHost(std::vector<hostsim::SessionSpec> sessions = {}, int transferMs = 0) {
+        hostsim::HostConfig config;
+        config.sessions = std::move(sessions);
+        config.diskDirectory = (root / "disk").string();
+        config.foraDirectory = (root / "fora").string();
+        config.konfexMs = 50;
+        config.transferMs = transferMs;
+        host = std::make_unique<hostsim::Host>(config);
+        relayServer = std::make_unique<tavterm::RelayServer>(*host);
+        ASSERT_EQ(relayServer->Start(), platform::kOk);
+        socketServer = std::make_unique<tavterm::SocketServer>(*host);
+        std::string error;
+        ASSERT_TRUE(socketServer->Start(tavterm::SocketPath(), error)) << error;
+    }
+
+    void StopHost() {
+        socketServer.reset();
+        relayServer.reset();
+        host.reset();
+    }
+
+    fs::path root;
+    std::unique_ptr<hostsim::Host> host;
+    std::unique_ptr<tavterm::RelayServer> relayServer;
+    std::unique_ptr<tavterm::SocketServer> socketServer;
+};
+
+class HostFixture : public ::testing::Test, protected SimulatedHost {
 protected:
     static void SetUpTestSuite() { ASSERT_TRUE(winsys::initialise()); }
 
@@ -85,27 +116,6 @@ protected:
         hostlib::testing::SetSleep(nullptr);
     }
 
-    void StartHost(std::vector<hostsim::SessionSpec> sessions = {}, int transferMs = 0) {
-        hostsim::HostConfig config;
-        config.sessions = std::move(sessions);
-        config.diskDirectory = (root / "disk").string();
-        config.foraDirectory = (root / "fora").string();
-        config.konfexMs = 50;
-        config.transferMs = transferMs;
-        host = std::make_unique<hostsim::Host>(config);
-        relayServer = std::make_unique<tavterm::RelayServer>(*host);
-        ASSERT_EQ(relayServer->Start(), platform::kOk);
-        socketServer = std::make_unique<tavterm::SocketServer>(*host);
-        std::string error;
-        ASSERT_TRUE(socketServer->Start(tavterm::SocketPath(), error)) << error;
-    }
-
-    void StopHost() {
-        socketServer.reset();
-        relayServer.reset();
-        host.reset();
-    }
-
     std::string Status() const { return winsys::itemText(dialog, hostlib::kStatusLineId); }
     std::vector<std::string> BoxTexts() const {
         std::vector<std::string> texts;
@@ -115,11 +125,7 @@ protected:
         return texts;
     }
 
-    fs::path root;
     winsys::Window dialog = winsys::kNoWindow;
-    std::unique_ptr<hostsim::Host> host;
-    std::unique_ptr<tavterm::RelayServer> relayServer;
-    std::unique_ptr<tavterm::SocketServer> socketServer;
 };
 
 } // namespace posting_test

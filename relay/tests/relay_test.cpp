@@ -100,6 +100,8 @@ public:
         return seen_;
     }
     std::atomic<int> requests{0};
+    // Requests still to be answered; -1: all of them.
+    std::atomic<int> answersLeft{-1};
 
 private:
     void serve() {
@@ -120,8 +122,11 @@ private:
                 seen_.push_back(std::move(s));
             }
             ++requests;
-            if (!answerRequests_) {
+            if (!answerRequests_ || answersLeft == 0) {
                 continue;
+            }
+            if (answersLeft > 0) {
+                --answersLeft;
             }
             answer_(view);
             relay::AnswerWritten(*lock());
@@ -290,6 +295,37 @@ TEST(RelayTest, TerminalStartedAfterAFailedCallIsFoundByTheNextCall) {
     EXPECT_EQ(rc, 5);
 }
 
+TEST(RelayTest, ARequestTakenByATerminalThatThenEndsIsNotHandedToTheNextOne) {
+    auto first = std::make_unique<FakeTerminal>([](relay::HllInfoView& v) { v.setApiret(1); });
+    first->answersLeft = 1;
+    std::vector<char> data = Pattern(relay::kDataBytes);
+    std::uint16_t function = 2;
+    std::int16_t length = 0;
+    std::int16_t rc = 0;
+    HLLAPI(&function, data.data(), &length, &rc);
+    ASSERT_EQ(rc, 1); // the objects are kept from this call
+
+    // The next request is taken and never answered; the terminal program
+    // ends and another one starts at once.
+    std::unique_ptr<FakeTerminal> second;
+    std::thread replacer([&] {
+        while (first->requests.load() < 2) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        first->stop();
+        second = std::make_unique<FakeTerminal>([](relay::HllInfoView& v) { v.setApiret(2); });
+    });
+    EXPECT_EQ(HLLAPI(&function, data.data(), &length, &rc), 5);
+    replacer.join();
+    EXPECT_EQ(rc, 5);
+    EXPECT_EQ(second->requests.load(), 0);
+
+    // The call after it goes to the new terminal program.
+    HLLAPI(&function, data.data(), &length, &rc);
+    EXPECT_EQ(rc, 2);
+    EXPECT_EQ(second->requests.load(), 1);
+}
+
 TEST(RelayTest, TerminalEndingWhileACallWaitsEndsTheCallWithFive) {
     auto terminal =
         std::make_unique<FakeTerminal>([](relay::HllInfoView&) {}, FakeTerminal::Answers::Withheld);
@@ -318,27 +354,47 @@ TEST(RelayTest, TerminalEndingWhileACallWaitsEndsTheCallWithFive) {
 
 namespace {
 
-TEST(RelayTest, WithoutTheCallLockACallReturnsFive) {
-    platform::SharedMemory block;
-    platform::EventSemaphore request;
-    platform::EventSemaphore answer;
-    platform::SystemSemaphore alive;
-    ASSERT_EQ(platform::SharedMemory::Create(relay::SharedName1, relay::kHllInfoSize, block),
-              platform::kOk);
-    ASSERT_EQ(platform::EventSemaphore::Create(relay::SemName1, false, request), platform::kOk);
-    ASSERT_EQ(platform::EventSemaphore::Create(relay::SemName2, false, answer), platform::kOk);
-    ASSERT_EQ(platform::SystemSemaphore::Create(relay::kTerminalAliveName, alive), platform::kOk);
-    alive.Set();
-    std::vector<char> data = Pattern(relay::kDataBytes);
-    const std::vector<char> before = data;
-    std::uint16_t function = 1;
-    std::int16_t length = 1;
-    std::int16_t rc = 0;
-    EXPECT_EQ(HLLAPI(&function, data.data(), &length, &rc), 5);
-    EXPECT_EQ(rc, 5);
-    EXPECT_EQ(length, 1);
-    EXPECT_EQ(data, before);
-    EXPECT_FALSE(request.IsPosted());
+TEST(RelayTest, WithoutTheCallLockOrWithAShortBlockACallReturnsFive) {
+    struct Case {
+        const char* what;
+        std::size_t blockBytes;
+        bool callLock;
+    };
+    const Case cases[] = {
+        {"no call lock", relay::kHllInfoSize, false},
+        {"a block of 65 540 bytes", 65540, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::SharedMemory block;
+        platform::SharedMemory lockBlock;
+        platform::EventSemaphore request;
+        platform::EventSemaphore answer;
+        platform::SystemSemaphore alive;
+        ASSERT_EQ(platform::SharedMemory::Create(relay::SharedName1, c.blockBytes, block),
+                  platform::kOk);
+        if (c.callLock) {
+            ASSERT_EQ(platform::SharedMemory::Create(relay::kCallLockName, sizeof(relay::CallLock),
+                                                     lockBlock),
+                      platform::kOk);
+            relay::InitCallLock(static_cast<relay::CallLock*>(lockBlock.data()));
+        }
+        ASSERT_EQ(platform::EventSemaphore::Create(relay::SemName1, false, request), platform::kOk);
+        ASSERT_EQ(platform::EventSemaphore::Create(relay::SemName2, false, answer), platform::kOk);
+        ASSERT_EQ(platform::SystemSemaphore::Create(relay::kTerminalAliveName, alive),
+                  platform::kOk);
+        alive.Set();
+        std::vector<char> data = Pattern(relay::kDataBytes);
+        const std::vector<char> before = data;
+        std::uint16_t function = 1;
+        std::int16_t length = 1;
+        std::int16_t rc = 0;
+        EXPECT_EQ(HLLAPI(&function, data.data(), &length, &rc), 5);
+        EXPECT_EQ(rc, 5);
+        EXPECT_EQ(length, 1);
+        EXPECT_EQ(data, before);
+        EXPECT_FALSE(request.IsPosted());
+    }
 }
 
 // The lock is left to its next requester as a caller killed holding it

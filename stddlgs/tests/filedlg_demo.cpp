@@ -21,6 +21,13 @@ std::uint32_t farCopy(platform::SegmentHandle segment, std::uint16_t offset, con
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::puts("usage: stddlgs_demo [DOS-PATH]\n"
+                  "Runs one open file dialog on DOS-PATH (wildcards allowed) and prints\n"
+                  "what it returned, for people to look at the dialog and for\n"
+                  "scripts/screenshot.");
+        return 0;
+    }
     if (!winsys::initialise(&argc, argv)) {
         std::fprintf(stderr, "no display\n");
         return 1;

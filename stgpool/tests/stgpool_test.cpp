@@ -367,12 +367,17 @@ TEST_F(SpaceTest, BadFreesAreRefusedAndChangeNothing) {
 
     const std::uint32_t other = STMINITSTORAGESPACE(0, nullptr);
     const std::uint32_t foreign = STMALLOCATESTORAGE(other, 100);
+    // Inside the live neighbour, bytes that read as a valid 32-byte length
+    // word in front of an address 2 bytes off the 16-byte grain.
+    const std::uint32_t validLength = 32;
+    std::memcpy(static_cast<char*>(StgPointer(neighbour)) + 2, &validLength, sizeof validLength);
     struct Case {
         const char* what;
         std::uint32_t address;
     };
     const Case cases[] = {
         {"freed twice", block},
+        {"off the grain behind a valid-looking length word", neighbour + 6},
         {"inside a live block", neighbour + 16},
         {"the space header", space},
         {"a block of another space", foreign},

@@ -10,6 +10,7 @@
 #endif
 
 #include "platform/process.h"
+#include "platform/profile.h"
 #include "winsys/registry.h"
 
 #include <chrono>
@@ -299,6 +300,59 @@ TEST(TvupldArguments, AreTakenWithTheirDefaultsAndLimits) {
     }
 }
 
+// Without arguments the program takes those Talvorn would pass, from the
+// installation defaults of the user profile and the control file found from
+// the current directory.
+TEST_F(TvupldTest, WithoutArgumentsTheSettingsGiveTalvornsArguments) {
+    constexpr const char* kDefaults = "# TALVORN.EXE C:\\APPENDS C:\\FORA";
+    struct Case {
+        const char* what;
+        const char* defData; // nullptr: no DEFDATA
+        int connect;         // -1: no CONNECT
+        const char* control; // nullptr: no control file
+        std::vector<std::string> arguments;
+    };
+    const Case cases[] = {
+        {"all set", kDefaults, 1, "HOSTTYPE=DIALQRN\r\n", {"C:\\APPENDS", "DIALQRN", "TAVTERM"}},
+        {"the communications package",
+         kDefaults,
+         0,
+         "HOSTTYPE=QUARNET\r\n",
+         {"C:\\APPENDS", "QUARNET", "EL"}},
+        {"no CONNECT",
+         kDefaults,
+         -1,
+         "HOSTTYPE=QUARNETTC\r\n",
+         {"C:\\APPENDS", "QUARNETTC", "TAVTERM"}},
+        {"no control file", kDefaults, 1, nullptr, {"C:\\APPENDS", "QZ", "TAVTERM"}},
+        {"no DEFDATA", nullptr, 1, "HOSTTYPE=QUARNET\r\n", {}},
+        {"DEFDATA without #", "TALVORN.EXE C:\\APPENDS C:\\FORA", 1, "HOSTTYPE=QUARNET\r\n", {}},
+        {"DEFDATA without an append directory", "# TALVORN.EXE", 1, "HOSTTYPE=QUARNET\r\n", {}},
+    };
+    fs::create_directories(C("TALVORN"));
+    ASSERT_EQ(platform::ChangeDir("\\TALVORN"), platform::kOk);
+    platform::Profile& profile = platform::UserProfile();
+    for (const Case& c : cases) {
+        profile.deleteApplication("TALVORNA");
+        if (c.defData != nullptr) {
+            profile.writeString("TALVORNA", "DEFDATA", c.defData);
+        }
+        if (c.connect >= 0) {
+            const char bytes[2] = {static_cast<char>(c.connect), 0};
+            profile.writeData("TALVORNA", "CONNECT", bytes, sizeof bytes);
+        }
+        fs::remove(C("TALVORN/TALVORN.CTL"));
+        if (c.control != nullptr) {
+            WriteText(C("TALVORN/TALVORN.CTL"), c.control);
+        }
+        std::vector<std::string> arguments;
+        EXPECT_EQ(ArgumentsFromSettings(arguments), !c.arguments.empty()) << c.what;
+        EXPECT_EQ(arguments, c.arguments) << c.what;
+    }
+    profile.deleteApplication("TALVORNA");
+    platform::ChangeDir("\\");
+}
+
 // The program itself, started as the browser starts it.
 int RunTvupld(const std::string& arguments) {
     const std::string line =
@@ -307,7 +361,8 @@ int RunTvupld(const std::string& arguments) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(TvupldProgram, EndsWith98WithoutArguments) {
+TEST(TvupldProgram, EndsWith98WithoutArgumentsOrAnAppendDirectory) {
+    platform::UserProfile().deleteApplication("TALVORNA");
     EXPECT_EQ(RunTvupld(""), 98);
 }
 
@@ -315,17 +370,22 @@ TEST(TvupldProgram, EndsWith98WithoutArguments) {
 
 namespace {
 
-// The program as the browser starts it: its dialog is on the desktop under
-// the title "TVUPLD" (the browser finds a running TVUPLD by it) and a close
-// request ends it.
-TEST(TvupldProgram, RunsUnderItsTitleAndEndsOnClose) {
+// The program as the browser starts it, and as its menu entry starts it
+// (no arguments, an append directory in the installation defaults): its
+// dialog is on the desktop under the title "TVUPLD" (the browser finds a
+// running TVUPLD by it) and a close request ends it.
+class TvupldProgramStart : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(TvupldProgramStart, RunsUnderItsTitleAndEndsOnClose) {
     ASSERT_TRUE(winsys::initialise());
+    platform::UserProfile().writeString("TALVORNA", "DEFDATA",
+                                        "# TALVORN.EXE C:\\APPENDS C:\\FORA");
     platform::StartOptions options;
     options.foreground = true;
     options.windowed = true;
     platform::ChildProcess child;
-    ASSERT_EQ(platform::StartProgram(options, platform::ProgramDirectory() + "/tvupld",
-                                     {"C:\\APPENDS", "QZ", "TAVTERM"}, &child),
+    ASSERT_EQ(platform::StartProgram(options, platform::ProgramDirectory() + "/tvupld", GetParam(),
+                                     &child),
               platform::kOk);
     winsys::DesktopWindowId found;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -343,6 +403,15 @@ TEST(TvupldProgram, RunsUnderItsTitleAndEndsOnClose) {
     int exitCode = -1;
     EXPECT_EQ(child.wait(60000, exitCode), platform::kOk);
     EXPECT_EQ(exitCode, 0);
+    platform::UserProfile().deleteApplication("TALVORNA");
 }
+
+INSTANTIATE_TEST_SUITE_P(Arguments, TvupldProgramStart,
+                         ::testing::Values(std::vector<std::string>{"C:\\APPENDS", "QZ", "TAVTERM"},
+                                           std::vector<std::string>{}),
+                         [](const auto& info) {
+                             return info.param.empty() ? std::string("FromItsMenuEntry")
+                                                       : std::string("AsTalvornStartsIt");
+                         });
 
 } // namespace

@@ -613,4 +613,37 @@ TEST_F(Controls, FullListRefusesMoreItems) {
     enableUpdate(list, true);
 }
 
+// Items added in one message go after those there, in their order, each
+// with its handle; a full list takes as many as fit and says how many.
+TEST_F(Controls, ItemsAddedTogetherFollowTheListWithTheirHandles) {
+    const ListItem batch[] = {{"beta", 0x20001}, {"alpha", 0x30002}, {"", 7}};
+    for (int id : {kList, kCombo}) {
+        insert(dialog_, id, "first");
+        EXPECT_EQ(sendItem(dialog_, id, msg::ListInsertItems, 3, fromPointer(batch)), 3) << id;
+        EXPECT_EQ(sendItem(dialog_, id, msg::ListQueryItemCount), 4) << id;
+        const std::vector<std::string> texts = {itemAt(dialog_, id, 0), itemAt(dialog_, id, 1),
+                                                itemAt(dialog_, id, 2), itemAt(dialog_, id, 3)};
+        EXPECT_EQ(texts, (std::vector<std::string>{"first", "beta", "alpha", ""})) << id;
+        EXPECT_EQ(sendItem(dialog_, id, msg::ListQueryItemHandle, 0), 0) << id;
+        EXPECT_EQ(sendItem(dialog_, id, msg::ListQueryItemHandle, 1), 0x20001) << id;
+        EXPECT_EQ(sendItem(dialog_, id, msg::ListQueryItemHandle, 2), 0x30002) << id;
+        EXPECT_EQ(sendItem(dialog_, id, msg::ListQueryItemHandle, 3), 7) << id;
+    }
+}
+
+TEST_F(Controls, ItemsAddedTogetherStopAtTheFullList) {
+    const Window list = item(dialog_, kList);
+    enableUpdate(list, false);
+    std::vector<ListItem> batch(listindex::kMaxItems - 1, ListItem{"x", 1});
+    EXPECT_EQ(send(list, msg::ListInsertItems, static_cast<MsgParam>(batch.size()),
+                   fromPointer(batch.data())),
+              listindex::kMaxItems - 1);
+    const ListItem last[] = {{"last", 2}, {"one too many", 3}};
+    EXPECT_EQ(send(list, msg::ListInsertItems, 2, fromPointer(last)), 1);
+    EXPECT_EQ(send(list, msg::ListQueryItemCount), listindex::kMaxItems);
+    EXPECT_EQ(itemAt(dialog_, kList, listindex::kMaxItems - 1), "last");
+    EXPECT_EQ(send(list, msg::ListInsertItems, 1, fromPointer(last)), 0);
+    enableUpdate(list, true);
+}
+
 } // namespace
