@@ -4,8 +4,8 @@
 // host itself; the TN3270 path makes them on a host whose session is a
 // real host's, reached through s3270 and the simulated host's TN3270 server
 // on loopback.  The relay in front is the same for both and is left out.
-// KONFEX takes no time of its own here.  The ratio of the two medians is
-// printed at the end.
+// KONFEX takes no time of its own here.  The median of the ratios of
+// alternating pairs is printed at the end.
 
 #include "standins/hostsim/hostsim.h"
 #include "standins/hostsim/tn3270_server.h"
@@ -13,17 +13,18 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -31,6 +32,10 @@ namespace fs = std::filesystem;
 
 constexpr hostsim::ClientId kClient = 7;
 constexpr auto kPostLimit = std::chrono::seconds(60);
+constexpr int kPairs = 61;
+// Short against both paths' postings, so the wait for "KONFEX complete."
+// does not round the simulator's posting up to a sleep.
+constexpr auto kPollInterval = std::chrono::microseconds(20);
 constexpr const char* kForumText =
     "----- BENCH FORUM appended at 10:11:12 on 26/12/01 GMT\nHello\n";
 
@@ -80,50 +85,73 @@ bool PostOne(hostsim::Host& host) {
         if (std::chrono::steady_clock::now() > deadline) {
             return false;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(kPollInterval);
     }
 }
 
-void Post(benchmark::State& state, hostsim::Host& host) {
-    if (Call(host, hostsim::kConnect, "A") != 0) {
-        state.SkipWithError("the session does not connect");
+// The time of one posting in milliseconds; negative when a step failed.
+double PostMs(hostsim::Host& host) {
+    const auto start = std::chrono::steady_clock::now();
+    if (!PostOne(host)) {
+        return -1;
+    }
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+hostsim::Host* simulated = nullptr; // the simulator path
+hostsim::Host* terminal = nullptr;  // session A through s3270
+double pairRatio = 0;               // what the benchmark measured, for the last line
+
+// Both paths in one run, in pairs that alternate which goes first, after
+// one untimed posting on each (it starts s3270 and connects it).  The
+// counters are medians; ratio is the median of the ratios of the two
+// postings of each pair, which run back to back: on a shared machine whose
+// speed drifts, a pair sees the same machine where two separate medians
+// need not.
+void BM_PostAppendTn3270AgainstSimulator(benchmark::State& state) {
+    if (Call(*simulated, hostsim::kConnect, "A") != 0 ||
+        Call(*terminal, hostsim::kConnect, "A") != 0) {
+        state.SkipWithError("a session does not connect");
         return;
     }
+    if (PostMs(*simulated) < 0 || PostMs(*terminal) < 0) {
+        state.SkipWithError("an append was not posted");
+        return;
+    }
+    std::vector<double> sim;
+    std::vector<double> tn3270;
+    std::vector<double> ratios;
     for (auto _ : state) {
-        if (!PostOne(host)) {
+        const bool simulatorFirst = sim.size() % 2 == 0;
+        const double first = PostMs(simulatorFirst ? *simulated : *terminal);
+        const double second = PostMs(simulatorFirst ? *terminal : *simulated);
+        const double simMs = simulatorFirst ? first : second;
+        const double tnMs = simulatorFirst ? second : first;
+        if (simMs <= 0 || tnMs < 0) {
             state.SkipWithError("an append was not posted");
             break;
         }
+        sim.push_back(simMs);
+        tn3270.push_back(tnMs);
+        ratios.push_back(tnMs / simMs);
+        state.SetIterationTime(tnMs / 1000.0);
     }
-    Call(host, hostsim::kDisconnect, "");
+    Call(*simulated, hostsim::kDisconnect, "");
+    Call(*terminal, hostsim::kDisconnect, "");
+    state.counters["sim_ms"] = Median(sim);
+    state.counters["tn3270_ms"] = Median(tn3270);
+    state.counters["ratio"] = pairRatio = Median(ratios);
 }
-
-hostsim::Host* simulated = nullptr; // serves the simulator path and the TN3270 server
-hostsim::Host* terminal = nullptr;  // session A through s3270
-
-void BM_PostAppendSimulator(benchmark::State& state) {
-    Post(state, *simulated);
-}
-
-void BM_PostAppendTn3270(benchmark::State& state) {
-    Post(state, *terminal);
-}
-
-BENCHMARK(BM_PostAppendSimulator)->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK(BM_PostAppendTn3270)->Unit(benchmark::kMillisecond)->Repetitions(3);
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                perIteration[run.run_name.function_name] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> perIteration;
-};
+BENCHMARK(BM_PostAppendTn3270AgainstSimulator)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kPairs);
 
 } // namespace
 
@@ -161,14 +189,11 @@ int main(int argc, char** argv) {
         terminal = &remoteHost;
 
         benchmark::Initialize(&argc, argv);
-        RatioReporter reporter;
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-        const auto sim = reporter.perIteration.find("BM_PostAppendSimulator");
-        const auto tn = reporter.perIteration.find("BM_PostAppendTn3270");
-        if (sim != reporter.perIteration.end() && tn != reporter.perIteration.end() &&
-            sim->second > 0) {
-            std::printf("posting one append: TN3270 path / simulator path (medians) = %.1f\n",
-                        tn->second / sim->second);
+        benchmark::RunSpecifiedBenchmarks();
+        if (pairRatio > 0) {
+            std::printf("posting one append: TN3270 path / simulator path (median of %d "
+                        "alternating pairs) = %.1f\n",
+                        kPairs, pairRatio);
         } else {
             exitCode = 1;
         }
