@@ -189,6 +189,12 @@ int FastSemCount(const char* name, std::uint32_t rounds) {
     return 0;
 }
 
+// Takes the semaphore of a named block laid out as for FastSemCount once,
+// counts one and gives it back.
+int FastSemTakeOnce(const char* name) {
+    return FastSemCount(name, 1);
+}
+
 int FastSemHoldAndDie(const char* name) {
     SharedMemory memory;
     if (const Rc rc = SharedMemory::Open(name, memory); rc != kOk) {
@@ -344,6 +350,9 @@ int Run(int argc, char** argv) {
     }
     if (command == "fastsem-count") {
         return FastSemCount(arg(2), Number(arg(3)));
+    }
+    if (command == "fastsem-take-once") {
+        return FastSemTakeOnce(arg(2));
     }
     if (command == "fastsem-hold-and-die") {
         return FastSemHoldAndDie(arg(2));

@@ -463,6 +463,39 @@ TEST(FastSafeRamSemTest, SerialisesThreadsOfTwoProcesses) {
     EXPECT_EQ(sem->semaphore, 0u);
 }
 
+// A thread and another process wait while the owner holds the semaphore;
+// its release hands it on and both get it in turn.
+TEST(FastSafeRamSemTest, ReleaseHandsItToWaitersOfTwoProcesses) {
+    SharedMemory memory;
+    ASSERT_EQ(SharedMemory::Create("\\SHAREMEM\\HANDOVER", 32, memory), kOk);
+    auto* sem = static_cast<FastSafeRamSem*>(memory.data());
+    InitFastSafeRamSem(sem);
+    auto* counter =
+        reinterpret_cast<volatile std::uint32_t*>(static_cast<char*>(memory.data()) + 16);
+    ASSERT_EQ(RequestFastSafeRamSem(sem), kOk);
+
+    Child child({"fastsem-take-once", "\\SHAREMEM\\HANDOVER"});
+    std::thread waiter([&] {
+        ASSERT_EQ(RequestFastSafeRamSem(sem), kOk);
+        *counter = *counter + 1;
+        ReleaseFastSafeRamSem(sem);
+    });
+    // Released only once somebody sleeps on it.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(kNoHangMs);
+    while ((__atomic_load_n(ipc_detail::SemaphoreWord(sem), __ATOMIC_RELAXED) & 0x80000000u) == 0 &&
+           std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_NE(sem->semaphore & 0x80000000u, 0u);
+    EXPECT_EQ(*counter, 0u);
+    ASSERT_EQ(ReleaseFastSafeRamSem(sem), kOk);
+
+    EXPECT_EQ(child.WaitFor(kNoHangMs), 0);
+    waiter.join();
+    EXPECT_EQ(*counter, 2u);
+    EXPECT_EQ(sem->semaphore, 0u);
+}
+
 TEST(FastSafeRamSemTest, OwnerThatDiedIsTakenOver) {
     SharedMemory memory;
     ASSERT_EQ(SharedMemory::Create("\\SHAREMEM\\ABANDON", 32, memory), kOk);
