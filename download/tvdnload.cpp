@@ -316,17 +316,6 @@ void AddSystemMenuItems(Window dialog) {
     insertMenuItem(menu, frameid::SysMenu, 2, menuSeparator());
 }
 
-// Makes the program directory ("C:\TALVORN\") the current drive and its
-// current directory, so the control file is found from it as Talvorn finds it.
-void ChangeToProgramDirectory(const std::string& programDirectory) {
-    if (programDirectory.size() >= 2 && programDirectory[1] == ':') {
-        platform::SetCurrentDrive(platform::DriveNumber(programDirectory[0]));
-    }
-    if (programDirectory.size() > 3) {
-        platform::ChangeDir(programDirectory.substr(0, programDirectory.size() - 1));
-    }
-}
-
 bool AsksForHelp(int argc, char** argv) {
     return argc == 2 && std::strcmp(argv[1], "--help") == 0;
 }
@@ -450,7 +439,7 @@ int TvdnloadMain(int argc, char** argv) {
     }
     const std::string programDirectory = programPath.substr(0, programPath.rfind('\\') + 1);
     if (arguments.empty()) {
-        ChangeToProgramDirectory(programDirectory);
+        hostlib::MakeCurrentDirectory(programDirectory);
         if (!ArgumentsFromSettings(arguments)) {
             Message(kNoDirectoriesText);
             terminate();

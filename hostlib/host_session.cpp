@@ -1,6 +1,7 @@
 #include "hostlib/host_session.h"
 
 #include "hostlib/host_session_testing.h"
+#include "platform/dosfs.h"
 #include "platform/process.h"
 #include "winsys/dialog.h"
 #include "winsys/message.h"
@@ -177,6 +178,15 @@ void ShowProgramMessage(const std::string& text) {
 
 void HostPause(unsigned long ms) {
     Pause(ms);
+}
+
+void MakeCurrentDirectory(const std::string& directory) {
+    if (directory.size() >= 2 && directory[1] == ':') {
+        platform::SetCurrentDrive(platform::DriveNumber(directory[0]));
+    }
+    if (directory.size() > 3) {
+        platform::ChangeDir(directory.substr(0, directory.size() - 1));
+    }
 }
 
 void ReportUnexpected(std::uint16_t function, std::int16_t returnCode) {

@@ -57,5 +57,8 @@ void SetMessageBoxTitle(std::string title);
 void ShowProgramMessage(const std::string& text);
 // Sleeps between host steps (tests replace it, see host_session_testing.h).
 void HostPause(unsigned long ms);
+// Makes a directory ending in '\' ("C:\TALVORN\") the current drive and
+// its current directory, so files are found from it as Talvorn finds them.
+void MakeCurrentDirectory(const std::string& directory);
 
 } // namespace hostlib

@@ -68,12 +68,7 @@ std::string TakeProgramDirectory() {
     const std::size_t slash = programPath.rfind('\\');
     std::string directory = programPath.substr(0, slash == std::string::npos ? 0 : slash + 1);
     directory = directory.substr(0, kProgramDirectoryLength);
-    if (directory.size() >= 2 && directory[1] == ':') {
-        platform::SetCurrentDrive(platform::DriveNumber(directory[0]));
-    }
-    if (directory.size() > 3) {
-        platform::ChangeDir(directory.substr(0, directory.size() - 1));
-    }
+    hostlib::MakeCurrentDirectory(directory);
     return directory;
 }
 
