@@ -1,5 +1,5 @@
 // FileSearch: fills TVUPLD's list of append files from a file
-// specification that names one drive, a list of drives, all drives or none.
+// spec that names one drive, a list of drives, all drives or none.
 
 #include "hostlib/host_session.h"
 #include "platform/codepage.h"
@@ -46,7 +46,7 @@ void ShowBox(const std::string& text) {
     hostlib::ShowProgramMessage(text);
 }
 
-// Step 1: which drives; the rest of the specification after them.
+// Step 1: which drives; the rest of the file spec after them.
 Specification ReadDrives(const std::string& fileSpec, std::string& rest) {
     Specification spec;
     const std::size_t colon = fileSpec.find(':');

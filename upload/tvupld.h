@@ -58,7 +58,7 @@ const winsys::HelpTable& HelpTable();
 // buttons, the first list of append files).  The program must outlive it.
 winsys::Window OpenUploadDialog(UploadProgram& program);
 
-// Fills list `listId` of the dialog from a file specification (one drive,
+// Fills list `listId` of the dialog from a file spec (one drive,
 // several drives "CD:\X\*.*", all drives "*:\X\*.*" or none); returns the
 // number of files added.
 int FileSearch(const std::string& fileSpec, winsys::Window dialog, int listId);

@@ -1,5 +1,5 @@
 // TVUPLD's dialog driven as a user does: the first list, List with the
-// drive modes of a file specification, Send against the simulated host
+// drive modes of a file spec, Send against the simulated host
 // (through TVSENDR and RELAYH32), Erase, Help and the program's start.
 
 #include "hostlib/tests/posting_fixture.h"
@@ -198,7 +198,7 @@ TEST_F(TvupldTest, FileSpecificationsNameOneDriveSomeDrivesOrAll) {
         EXPECT_EQ(UploadStatus(), "File List Completed... ") << c.spec;
         EXPECT_EQ(platform::CurrentDrive(), 3) << c.spec;
     }
-    // Too short a specification lists nothing and keeps the list.
+    // Too short a file spec lists nothing and keeps the list.
     ListSpec("C:");
     EXPECT_EQ(Listed().size(), 1u);
 }
