@@ -641,11 +641,6 @@ uint16_t RegisterTemplateModule(const ResourceModule& module) {
 
 namespace {
 
-const ResourceModule* templateModule(uint16_t handle) {
-    std::lock_guard<std::mutex> lock(moduleMutex);
-    return handle == 0 || handle > templateModules.size() ? nullptr : templateModules[handle - 1];
-}
-
 uint32_t failWith(FILEDIALOGREC& record, int32_t error) {
     record.lResult = 0;
     record.lError = error;
@@ -685,33 +680,16 @@ extern "C" uint32_t WINFILEDLG(uint32_t hwndParent, uint32_t hwndOwner, FILEDIAL
     SetPendingRecord(pfild);
     SetInitialising(false);
 
-    const ResourceModule* module = &LibraryResources();
-    int templateId = FDLG_TEMPLATE;
-    if (pfild->flStyle & FD_CUSTOM) {
-        module = templateModule(pfild->hmodTemplate);
-        templateId = pfild->idTemplate;
-    }
-    const DialogTemplate* dialogTemplate =
-        module != nullptr ? module->findDialog(templateId) : nullptr;
-    const Window dialog = dialogTemplate == nullptr
-                              ? kNoWindow
-                              : loadDialogFromTemplate(hwndParent, hwndOwner, WINDEFFILEDLGPROC,
-                                                       *dialogTemplate, module, inst);
+    const Window dialog = LoadDialogOfTemplate(hwndParent, hwndOwner, WINDEFFILEDLGPROC, inst,
+                                               FDLG_TEMPLATE, (pfild->flStyle & FD_CUSTOM) != 0,
+                                               pfild->hmodTemplate, pfild->idTemplate);
     if (dialog == kNoWindow) {
         releaseInitLock();
         if (endedSpace != space)
             STMTERMSTORAGESPACE(space);
         return failWith(*pfild, FDERR_NO_DIALOG);
     }
-    if (pfild->lError != 0) {
-        destroyWindow(dialog);
-        return 0;
-    }
-    if (pfild->flStyle & FD_MODELESS)
-        return dialog;
-    processDialog(dialog);
-    destroyWindow(dialog);
-    return 1;
+    return RunCreatedDialog(dialog, pfild->lError, (pfild->flStyle & FD_MODELESS) != 0);
 }
 
 extern "C" intptr_t WINDEFFILEDLGPROC(uint32_t hwnd, uint32_t message, intptr_t mp1, intptr_t mp2) {
@@ -815,7 +793,32 @@ void SetLastErrorInfo(std::uint32_t info) {
 }
 
 const ResourceModule* TemplateModule(std::uint16_t handle) {
-    return templateModule(handle);
+    std::lock_guard<std::mutex> lock(moduleMutex);
+    return handle == 0 || handle > templateModules.size() ? nullptr : templateModules[handle - 1];
+}
+
+Window LoadDialogOfTemplate(Window parent, Window owner, WindowProc proc, void* instance,
+                            int libraryTemplate, bool custom, std::uint16_t hmodTemplate,
+                            int customTemplate) {
+    const ResourceModule* module = custom ? TemplateModule(hmodTemplate) : &LibraryResources();
+    const int templateId = custom ? customTemplate : libraryTemplate;
+    const DialogTemplate* dialogTemplate =
+        module != nullptr ? module->findDialog(templateId) : nullptr;
+    if (dialogTemplate == nullptr)
+        return kNoWindow;
+    return loadDialogFromTemplate(parent, owner, proc, *dialogTemplate, module, instance);
+}
+
+std::uint32_t RunCreatedDialog(Window dialog, std::int32_t lError, bool modeless) {
+    if (lError != 0) {
+        destroyWindow(dialog);
+        return 0;
+    }
+    if (modeless)
+        return dialog;
+    processDialog(dialog);
+    destroyWindow(dialog);
+    return 1;
 }
 
 } // namespace stddlgs

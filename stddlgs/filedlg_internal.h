@@ -182,6 +182,16 @@ std::string LibraryString(int id);
 void SetLastErrorInfo(std::uint32_t info);
 // A module made known with RegisterTemplateModule; null for none.
 const winsys::ResourceModule* TemplateModule(std::uint16_t handle);
+// The dialog of template `libraryTemplate` of the library's resources, or
+// with `custom` of template `customTemplate` of the caller's module
+// `hmodTemplate`; kNoWindow when there is no such template or it fails.
+winsys::Window LoadDialogOfTemplate(winsys::Window parent, winsys::Window owner,
+                                    winsys::WindowProc proc, void* instance, int libraryTemplate,
+                                    bool custom, std::uint16_t hmodTemplate, int customTemplate);
+// The end of a call that created its dialog: 0 when the dialog's
+// initialisation left an error (`lError`), the dialog itself when modeless,
+// else 1 after running it modal; the dialog is destroyed unless modeless.
+std::uint32_t RunCreatedDialog(winsys::Window dialog, std::int32_t lError, bool modeless);
 
 FILEDLGINST* InstanceOf(winsys::Window dialog);
 FILEDIALOGREC* RecordOf(winsys::Window dialog);

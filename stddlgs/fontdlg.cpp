@@ -358,33 +358,16 @@ extern "C" uint32_t WINFONTDLG(uint32_t hwndParent, uint32_t hwndOwner, FONTDIAL
     pendingFontRecord = pfntd;
     SetInitialising(false);
 
-    const ResourceModule* module = &LibraryResources();
-    int templateId = FNTDLG_TEMPLATE;
-    if (pfntd->flStyle & FS_CUSTOM) {
-        module = TemplateModule(pfntd->hmodTemplate);
-        templateId = pfntd->idTemplate;
-    }
-    const DialogTemplate* dialogTemplate =
-        module != nullptr ? module->findDialog(templateId) : nullptr;
-    const Window dialog = dialogTemplate == nullptr
-                              ? kNoWindow
-                              : loadDialogFromTemplate(hwndParent, hwndOwner, WINDEFFONTDLGPROC,
-                                                       *dialogTemplate, module, inst);
+    const Window dialog = LoadDialogOfTemplate(hwndParent, hwndOwner, WINDEFFONTDLGPROC, inst,
+                                               FNTDLG_TEMPLATE, (pfntd->flStyle & FS_CUSTOM) != 0,
+                                               pfntd->hmodTemplate, pfntd->idTemplate);
     if (dialog == kNoWindow) {
         releaseInitLock();
         if (endedSpace != space)
             STMTERMSTORAGESPACE(space);
         return failWith(*pfntd, FNTERR_NO_DIALOG);
     }
-    if (pfntd->lError != 0) {
-        destroyWindow(dialog);
-        return 0;
-    }
-    if (pfntd->flStyle & FS_MODELESS)
-        return dialog;
-    processDialog(dialog);
-    destroyWindow(dialog);
-    return 1;
+    return RunCreatedDialog(dialog, pfntd->lError, (pfntd->flStyle & FS_MODELESS) != 0);
 }
 
 extern "C" intptr_t WINDEFFONTDLGPROC(uint32_t hwnd, uint32_t message, intptr_t mp1, intptr_t mp2) {
