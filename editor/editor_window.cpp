@@ -195,41 +195,9 @@ void TwoLinesUp(Window edit) {
     }
 }
 
-// Texts handed to the file dialog live in a shareable segment, as the
-// dialog library takes them by far address.
-class DialogTexts {
-public:
-    DialogTexts() { platform::AllocSegment(kBytes, platform::kSegmentShareable, &handle_); }
-    ~DialogTexts() {
-        if (handle_ != 0)
-            platform::FreeSegment(handle_);
-    }
-    DialogTexts(const DialogTexts&) = delete;
-    DialogTexts& operator=(const DialogTexts&) = delete;
-
-    uint32_t Add(const char* text) {
-        const std::size_t length = std::strlen(text) + 1;
-        if (handle_ == 0 || used_ + length > kBytes)
-            return 0;
-        const uint32_t address =
-            platform::MakeFarAddress(handle_, static_cast<std::uint16_t>(used_));
-        char* target = static_cast<char*>(platform::SegmentPointer(address));
-        if (target == nullptr)
-            return 0;
-        std::memcpy(target, text, length);
-        used_ += length;
-        return address;
-    }
-
-private:
-    static constexpr std::uint32_t kBytes = 64;
-    platform::SegmentHandle handle_ = 0;
-    std::size_t used_ = 0;
-};
-
 void GetFileCommand(EditorWindow& e) {
     FILEDIALOGREC record{};
-    DialogTexts texts;
+    platform::FarTexts texts(64); // the dialog takes its texts by far address
     record.cbRecord = sizeof record;
     record.flStyle = FD_CENTER | FD_OPEN;
     record.pszCaption = texts.Add("Get File");

@@ -747,4 +747,27 @@ Rc SubFree(SegmentHandle handle, std::uint16_t offset, std::uint32_t size) {
     return kOk;
 }
 
+FarTexts::FarTexts(std::uint32_t bytes) : bytes_(bytes) {
+    if (AllocSegment(bytes, kSegmentShareable, &handle_) != kOk)
+        handle_ = 0;
+}
+
+FarTexts::~FarTexts() {
+    if (handle_ != 0)
+        FreeSegment(handle_);
+}
+
+std::uint32_t FarTexts::Add(const char* text) {
+    const std::size_t length = std::strlen(text) + 1;
+    if (handle_ == 0 || used_ + length > bytes_)
+        return 0;
+    const std::uint32_t address = MakeFarAddress(handle_, static_cast<std::uint16_t>(used_));
+    char* target = static_cast<char*>(SegmentPointer(address));
+    if (target == nullptr)
+        return 0;
+    std::memcpy(target, text, length);
+    used_ += static_cast<std::uint32_t>(length);
+    return address;
+}
+
 } // namespace platform

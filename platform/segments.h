@@ -127,4 +127,24 @@ Rc SubAlloc(SegmentHandle handle, std::uint32_t size, std::uint16_t* offset);
 // kInvalidParameter for a piece outside the area or overlapping free space.
 Rc SubFree(SegmentHandle handle, std::uint16_t offset, std::uint32_t size);
 
+// Texts handed to another module by far address (a dialog's caption and
+// button text): copies in a shareable segment of `bytes` bytes that lives as
+// long as the object.
+class FarTexts {
+public:
+    explicit FarTexts(std::uint32_t bytes);
+    ~FarTexts();
+    FarTexts(const FarTexts&) = delete;
+    FarTexts& operator=(const FarTexts&) = delete;
+
+    // The far address of a copy of `text` with its NUL, or 0 when it does
+    // not fit (or no segment could be had).
+    std::uint32_t Add(const char* text);
+
+private:
+    std::uint32_t bytes_;
+    SegmentHandle handle_ = 0;
+    std::uint32_t used_ = 0;
+};
+
 } // namespace platform

@@ -75,39 +75,6 @@ void EnableFileCommands(BrowseWindow& window, bool enabled) {
 
 // --- The file dialog and its fallback ------------------------------------------------
 
-// Texts handed to the file dialog live in a shareable segment, as the
-// dialog library takes them by far address.
-class DialogTexts {
-public:
-    DialogTexts() { platform::AllocSegment(kBytes, platform::kSegmentShareable, &handle_); }
-    ~DialogTexts() {
-        if (handle_ != 0)
-            platform::FreeSegment(handle_);
-    }
-    DialogTexts(const DialogTexts&) = delete;
-    DialogTexts& operator=(const DialogTexts&) = delete;
-
-    // The far address of a copy of text, or 0.
-    uint32_t Add(const char* text) {
-        const std::size_t length = std::strlen(text) + 1;
-        if (handle_ == 0 || used_ + length > kBytes)
-            return 0;
-        const uint32_t address =
-            platform::MakeFarAddress(handle_, static_cast<std::uint16_t>(used_));
-        char* target = static_cast<char*>(platform::SegmentPointer(address));
-        if (target == nullptr)
-            return 0;
-        std::memcpy(target, text, length);
-        used_ += length;
-        return address;
-    }
-
-private:
-    static constexpr std::uint32_t kBytes = 256;
-    platform::SegmentHandle handle_ = 0;
-    std::size_t used_ = 0;
-};
-
 std::string InitialFileName(const BrowseWindow& window) {
     const std::string& commandLineFile = Process().commandLineFile;
     const WindowSettings& s = window.data.settings;
@@ -156,7 +123,7 @@ MsgResult NewFilenameProc(Window dialog, Msg message, MsgParam mp1, MsgParam mp2
 
 void FileDialog(BrowseWindow& window) {
     FILEDIALOGREC record{};
-    DialogTexts texts;
+    platform::FarTexts texts(256); // the dialog takes its texts by far address
     record.cbRecord = sizeof record;
     record.flStyle = FD_CENTER | FD_OPEN;
     record.pszCaption = texts.Add("Select File");
