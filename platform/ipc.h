@@ -264,12 +264,11 @@ inline Rc ReleaseFastSafeRamSem(FastSafeRamSem* sem) {
             sem->nesting = 0;
             sem->ownerPid = 0;
             sem->ownerTid = 0;
-            std::uint32_t expected = me;
-            if (!__atomic_compare_exchange_n(word, &expected, 0, false, __ATOMIC_RELEASE,
-                                             __ATOMIC_RELAXED)) {
-                // Others wait: while it is owned they can only have set the
-                // waiters bit, so the word is ours to clear.
-                __atomic_store_n(word, 0, __ATOMIC_RELEASE);
+            // One exchange frees it and tells whether anyone waits: a waiter
+            // sets the waiters bit before it sleeps, so either the exchange
+            // sees the bit or the waiter finds the word changed and does not
+            // sleep.
+            if (__atomic_exchange_n(word, 0, __ATOMIC_RELEASE) & ipc_detail::kSemWaitersBit) {
                 ipc_detail::WakeOneWaiter(word);
             }
             return kOk;
