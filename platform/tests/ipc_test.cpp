@@ -398,7 +398,7 @@ TEST(FastSafeRamSemTest, OwnerNestsAndOthersAreRefused) {
     ASSERT_EQ(RequestFastSafeRamSem(&record.sem), kOk);
     ASSERT_EQ(RequestFastSafeRamSem(&record.sem), kOk);
     EXPECT_EQ(record.sem.nesting, 2);
-    EXPECT_EQ(record.sem.ownerTid, static_cast<std::uint16_t>(ThisThreadId()));
+    EXPECT_EQ(record.sem.semaphore, ThisThreadId());
 
     std::thread other([&] {
         EXPECT_EQ(ReleaseFastSafeRamSem(&record.sem), kNotOwner);
@@ -482,11 +482,11 @@ TEST(FastSafeRamSemTest, ReleaseHandsItToWaitersOfTwoProcesses) {
     });
     // Released only once somebody sleeps on it.
     const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(kNoHangMs);
-    while ((__atomic_load_n(ipc_detail::SemaphoreWord(sem), __ATOMIC_RELAXED) & 0x80000000u) == 0 &&
+    while (__atomic_load_n(ipc_detail::WaiterCount(sem), __ATOMIC_RELAXED) < 2 &&
            std::chrono::steady_clock::now() < limit) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    EXPECT_NE(sem->semaphore & 0x80000000u, 0u);
+    EXPECT_EQ(sem->waiters, 2);
     EXPECT_EQ(*counter, 0u);
     ASSERT_EQ(ReleaseFastSafeRamSem(sem), kOk);
 
