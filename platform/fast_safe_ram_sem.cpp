@@ -58,7 +58,6 @@ bool ValidRecord(const FastSafeRamSem* sem) {
 }
 
 void BecomeOwner(FastSafeRamSem* sem) {
-    sem->ownerPid = static_cast<std::uint16_t>(ThisProcessId());
     sem->nesting = 1;
 }
 
@@ -198,7 +197,6 @@ Rc ipc_detail::ReleaseFastSafeRamSemSlow(FastSafeRamSem* sem) {
     if (--sem->nesting > 0) {
         return kOk;
     }
-    sem->ownerPid = 0;
     FreeAndWake(sem);
     return kOk;
 }

@@ -197,7 +197,7 @@ public:
 // Layout (all words little-endian, record 4-byte aligned so the semaphore
 // word can be waited on):
 //   0  cb          16-bit length, 14
-//   2  ownerPid    low 16 bits of the owner's process id (information only)
+//   2  reserved    0 (the owner's thread id names its process as well)
 //   4  semaphore   32-bit: owner thread id (system-wide unique), 0 when free
 //   8  waiters     16-bit count of the threads that wait for it
 //  10  nesting     16-bit nesting count of the owner
@@ -209,7 +209,7 @@ public:
 #pragma pack(push, 2)
 struct FastSafeRamSem {
     std::uint16_t cb;
-    std::uint16_t ownerPid;
+    std::uint16_t reserved;
     std::uint32_t semaphore;
     std::uint16_t waiters;
     std::uint16_t nesting;
@@ -259,7 +259,6 @@ inline Rc RequestFastSafeRamSem(FastSafeRamSem* sem, std::int32_t timeoutMs = kW
         std::uint32_t expected = 0;
         if (__atomic_compare_exchange_n(ipc_detail::SemaphoreWord(sem), &expected, me, false,
                                         __ATOMIC_ACQUIRE, __ATOMIC_RELAXED)) {
-            sem->ownerPid = static_cast<std::uint16_t>(ThisProcessId());
             sem->nesting = 1;
             return kOk;
         }
@@ -278,7 +277,6 @@ inline Rc ReleaseFastSafeRamSem(FastSafeRamSem* sem) {
         // Only the owner touches the other fields.
         if (__atomic_load_n(word, __ATOMIC_RELAXED) == ThisThreadId() && sem->nesting == 1) {
             sem->nesting = 0;
-            sem->ownerPid = 0;
             if (!ipc_detail::ReleasesByStore()) [[unlikely]] {
                 ipc_detail::ReleaseByExchange(sem);
                 return kOk;

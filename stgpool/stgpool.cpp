@@ -221,7 +221,7 @@ inline bool Open(std::uint32_t handle, Space& space) {
     }
     auto* first = reinterpret_cast<SegmentHeader*>(base + kSegmentHeaderOffset);
     auto* header = reinterpret_cast<SpaceHeader*>(base + kPoolOffset);
-    if (first->signature != kSpaceSignature || first->pSelf != SegmentHeaderAddress(segment) ||
+    if (first->signature != kSpaceSignature ||
         header->fsrSem.cb != platform::kFastSafeRamSemLength) {
         return false;
     }
