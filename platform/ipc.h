@@ -19,9 +19,10 @@
 // or could reach (another owner, group or other permission bits, a symbolic
 // link, something that is not a directory or plain file) is refused: Create,
 // Open and OpenOrCreate return kAccessDenied and IpcRefusalText() says which
-// and why.  Waits keep nothing in shared memory that a killed process could
-// leave behind: a process may be killed at any point without hanging the
-// others.
+// and why.  A process may be killed at any point without hanging the
+// others: waits keep nothing in shared memory that could block anyone, and
+// the one thing a killed waiter leaves (a fast-safe semaphore's waiter
+// count, one too high) costs only a needless wake-up call per release.
 
 #include "platform/errors.h"
 
