@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <mutex>
 
 // One call at a time in the whole namespace: a caller holds the call lock
@@ -140,8 +141,10 @@ void ZeroBlock(unsigned char* block) {
 // the rest would cost more than the round trip); otherwise the whole block
 // is looked at.
 void ZeroAnsweredBlock(unsigned char* block, const CallLock& lock) {
+    // A 16-bit extent never reaches past the block.
+    static_assert(std::numeric_limits<decltype(lock.answerExtent)>::max() < kHllInfoSize);
     const std::size_t extent = lock.answerExtent;
-    if (extent == kExtentNotSaid || extent > kHllInfoSize) {
+    if (extent == kExtentNotSaid) {
         ZeroBlock(block);
         return;
     }

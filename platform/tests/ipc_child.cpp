@@ -131,6 +131,27 @@ int EventPostLoop(const char* name) {
     }
 }
 
+// Answers `rounds` posts of the request semaphore, each with a post of the
+// answer semaphore, as a server does: wait, reset, post.
+int EventEcho(const char* requestName, const char* answerName, std::uint32_t rounds) {
+    EventSemaphore request;
+    EventSemaphore answer;
+    if (const Rc rc = EventSemaphore::Open(requestName, request); rc != kOk) {
+        return rc;
+    }
+    if (const Rc rc = EventSemaphore::Open(answerName, answer); rc != kOk) {
+        return rc;
+    }
+    for (std::uint32_t round = 0; round < rounds; ++round) {
+        if (const Rc rc = request.Wait(kWaitForever); rc != kOk) {
+            return rc;
+        }
+        request.Reset();
+        answer.Post();
+    }
+    return 0;
+}
+
 int EventWait(const char* name, std::int32_t timeoutMs) {
     EventSemaphore event;
     if (const Rc rc = EventSemaphore::Open(name, event); rc != kOk) {
@@ -341,6 +362,9 @@ int Run(int argc, char** argv) {
     }
     if (command == "event-post") {
         return EventPost(arg(2), std::atol(arg(3)));
+    }
+    if (command == "event-echo") {
+        return EventEcho(arg(2), arg(3), Number(arg(4)));
     }
     if (command == "event-wait") {
         return EventWait(arg(2), std::atoi(arg(3)));

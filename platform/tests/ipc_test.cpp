@@ -384,6 +384,31 @@ TEST(EventSemaphoreTest, PostThenResetStillWakesTheWaiters) {
     EXPECT_EQ(waiter.WaitFor(kNoHangMs), 0);
 }
 
+// A post wakes a sleeper in another process at once, also when the
+// semaphore was reset while the sleeper slept: a lost wake-up would only be
+// made good by the sleeper's next liveness look (a tenth of a second), so
+// every round here would take that long and the rounds would far overrun
+// their generous limit.
+TEST(EventSemaphoreTest, EveryPostWakesTheSleeperInTheOtherProcessAtOnce) {
+    constexpr int kRounds = 500;
+    constexpr long kRoundsMs = 20000; // lost wake-ups: at least 50 s
+    EventSemaphore request;
+    EventSemaphore answer;
+    ASSERT_EQ(EventSemaphore::Create("\\SEM32\\ECHOREQ", false, request), kOk);
+    ASSERT_EQ(EventSemaphore::Create("\\SEM32\\ECHOANS", false, answer), kOk);
+    Child echo({"event-echo", "\\SEM32\\ECHOREQ", "\\SEM32\\ECHOANS", std::to_string(kRounds)});
+    const auto start = Clock::now();
+    for (int round = 0; round < kRounds; ++round) {
+        // The echo is most likely asleep on the request by now.
+        ASSERT_EQ(request.Reset(), kOk);
+        ASSERT_EQ(request.Post(), kOk);
+        ASSERT_EQ(answer.Wait(static_cast<std::int32_t>(kNoHangMs)), kOk) << "round " << round;
+        ASSERT_EQ(answer.Reset(), kOk);
+    }
+    EXPECT_LT(MsSince(start), kRoundsMs);
+    EXPECT_EQ(echo.WaitFor(kNoHangMs), 0);
+}
+
 // --- fast-safe RAM semaphores ------------------------------------------------
 
 struct alignas(4) SemRecord {
