@@ -20,8 +20,8 @@
 // link, something that is not a directory or plain file) is refused: Create,
 // Open and OpenOrCreate return kAccessDenied and IpcRefusalText() says which
 // and why.  Waits keep nothing in shared memory that a killed process could
-// leave behind: a process may be killed at any point without hanging the
-// others.
+// leave behind to hang the others (at most an event waiter's mark, which
+// costs the next post one wake): a process may be killed at any point.
 
 #include "platform/errors.h"
 
