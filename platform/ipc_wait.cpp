@@ -14,10 +14,11 @@
 namespace platform::ipc_detail {
 
 // Shared futexes (not FUTEX_PRIVATE_FLAG): the word may be mapped by several
-// processes.
+// processes.  A sleep without a time limit sets no timer.
 bool FutexWait(std::uint32_t* word, std::uint32_t expected, std::int32_t ms) {
     const timespec relative{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
-    return syscall(SYS_futex, word, FUTEX_WAIT, expected, &relative, nullptr, 0) != 0 &&
+    return syscall(SYS_futex, word, FUTEX_WAIT, expected, ms < 0 ? nullptr : &relative, nullptr,
+                   0) != 0 &&
            errno == ETIMEDOUT;
 }
 

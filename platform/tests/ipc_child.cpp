@@ -131,18 +131,21 @@ int EventPostLoop(const char* name) {
     }
 }
 
-// Answers `rounds` posts of the request semaphore, each with a post of the
-// answer semaphore, as a server does: wait, reset, post.
+// Serves the request semaphore as a terminal program does: creates it and
+// posts the answer semaphore once to say so, then answers `rounds` posts
+// (0: until killed), each with a post of the answer semaphore: wait without
+// a time limit, reset, post.
 int EventEcho(const char* requestName, const char* answerName, std::uint32_t rounds) {
     EventSemaphore request;
     EventSemaphore answer;
-    if (const Rc rc = EventSemaphore::Open(requestName, request); rc != kOk) {
+    if (const Rc rc = EventSemaphore::Create(requestName, false, request); rc != kOk) {
         return rc;
     }
     if (const Rc rc = EventSemaphore::Open(answerName, answer); rc != kOk) {
         return rc;
     }
-    for (std::uint32_t round = 0; round < rounds; ++round) {
+    answer.Post();
+    for (std::uint32_t round = 0; rounds == 0 || round < rounds; ++round) {
         if (const Rc rc = request.Wait(kWaitForever); rc != kOk) {
             return rc;
         }

@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -384,29 +386,77 @@ TEST(EventSemaphoreTest, PostThenResetStillWakesTheWaiters) {
     EXPECT_EQ(waiter.WaitFor(kNoHangMs), 0);
 }
 
-// A post wakes a sleeper in another process at once, also when the
-// semaphore was reset while the sleeper slept: a lost wake-up would only be
-// made good by the sleeper's next liveness look (a tenth of a second), so
-// every round here would take that long and the rounds would far overrun
-// their generous limit.
-TEST(EventSemaphoreTest, EveryPostWakesTheSleeperInTheOtherProcessAtOnce) {
+// An echo in another process that made the request semaphore and sleeps on
+// it without a time limit (so nothing but a post wakes it), answering on the
+// answer semaphore made here.
+class EchoTest : public ::testing::Test {
+protected:
+    static constexpr const char* kRequest = "\\SEM32\\ECHOREQ";
+    static constexpr const char* kAnswer = "\\SEM32\\ECHOANS";
+
+    // Starts the echo and opens its request semaphore once it is made (a
+    // killed echo of an earlier run may have left one under the name).
+    void StartEcho(int rounds) {
+        ASSERT_EQ(EventSemaphore::Create(kAnswer, false, answer_), kOk);
+        echo_ = std::make_unique<Child>(
+            std::vector<std::string>{"event-echo", kRequest, kAnswer, std::to_string(rounds)});
+        ASSERT_EQ(answer_.Wait(static_cast<std::int32_t>(kNoHangMs)), kOk) << "the echo is not up";
+        ASSERT_EQ(answer_.Reset(), kOk);
+        ASSERT_EQ(EventSemaphore::Open(kRequest, request_), kOk);
+    }
+    void TearDown() override {
+        if (echo_ != nullptr && echo_->pid() > 0) {
+            echo_->Kill();
+        }
+    }
+
+    // One request and its answer; false when no answer came.
+    bool RoundTrip() {
+        // The echo is most likely asleep on the request by now.
+        return request_.Reset() == kOk && request_.Post() == kOk &&
+               answer_.Wait(static_cast<std::int32_t>(kNoHangMs)) == kOk && answer_.Reset() == kOk;
+    }
+
+    EventSemaphore request_;
+    EventSemaphore answer_;
+    std::unique_ptr<Child> echo_;
+};
+
+// Every post wakes the sleeper in the other process, also when the
+// semaphore was reset while it slept.  The echo sleeps without a time
+// limit, so a lost wake-up ends the rounds; this side waits in liveness
+// slices, where a lost wake-up would only be made good a tenth of a second
+// later, so the rounds would far overrun their generous limit.
+TEST_F(EchoTest, EveryPostWakesTheSleeperInTheOtherProcessAtOnce) {
     constexpr int kRounds = 500;
     constexpr long kRoundsMs = 20000; // lost wake-ups: at least 50 s
-    EventSemaphore request;
-    EventSemaphore answer;
-    ASSERT_EQ(EventSemaphore::Create("\\SEM32\\ECHOREQ", false, request), kOk);
-    ASSERT_EQ(EventSemaphore::Create("\\SEM32\\ECHOANS", false, answer), kOk);
-    Child echo({"event-echo", "\\SEM32\\ECHOREQ", "\\SEM32\\ECHOANS", std::to_string(kRounds)});
+    StartEcho(kRounds);
     const auto start = Clock::now();
     for (int round = 0; round < kRounds; ++round) {
-        // The echo is most likely asleep on the request by now.
-        ASSERT_EQ(request.Reset(), kOk);
-        ASSERT_EQ(request.Post(), kOk);
-        ASSERT_EQ(answer.Wait(static_cast<std::int32_t>(kNoHangMs)), kOk) << "round " << round;
-        ASSERT_EQ(answer.Reset(), kOk);
+        ASSERT_TRUE(RoundTrip()) << "no answer in round " << round;
     }
     EXPECT_LT(MsSince(start), kRoundsMs);
-    EXPECT_EQ(echo.WaitFor(kNoHangMs), 0);
+    EXPECT_EQ(echo_->WaitFor(kNoHangMs), 0);
+}
+
+// Posters killed at any point, also between changing the state and waking
+// the sleepers, leave the creator's sleep without a time limit to be woken
+// by the next post.
+TEST_F(EchoTest, PostersKilledAtAnyPointLeaveTheSleeperToTheNextPost) {
+    constexpr int kRounds = 30;
+    constexpr int kLaterRounds = 3;
+    StartEcho(0);
+    for (int round = 0; round < kRounds; ++round) {
+        Child poster({"event-post-loop", kRequest});
+        std::this_thread::sleep_for(std::chrono::milliseconds(5 + round * 7 % 23));
+        poster.Kill();
+    }
+    // What the posters' last posts woke is answered by now.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(answer_.Reset(), kOk);
+    for (int round = 0; round < kLaterRounds; ++round) {
+        EXPECT_TRUE(RoundTrip()) << "round " << round;
+    }
 }
 
 // --- fast-safe RAM semaphores ------------------------------------------------
