@@ -51,8 +51,9 @@ bool Before(const timespec& a, const timespec& b) {
     return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
 }
 
+// A wait without a time limit reads no clock.
 WaitClock::WaitClock(std::int32_t timeoutMs)
-    : forever_(timeoutMs < 0), deadline_(DeadlineAfter(timeoutMs < 0 ? 0 : timeoutMs)) {}
+    : forever_(timeoutMs < 0), deadline_(timeoutMs < 0 ? timespec{} : DeadlineAfter(timeoutMs)) {}
 
 std::int32_t WaitClock::NextSlice() const {
     if (forever_) {
