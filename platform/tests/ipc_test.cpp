@@ -404,9 +404,14 @@ protected:
         ASSERT_EQ(answer_.Reset(), kOk);
         ASSERT_EQ(EventSemaphore::Open(kRequest, request_), kOk);
     }
+    // A killed echo leaves its request semaphore behind; making it anew
+    // takes the name back, and closing it removes the name.
     void TearDown() override {
         if (echo_ != nullptr && echo_->pid() > 0) {
             echo_->Kill();
+            request_.Close();
+            EventSemaphore leftover;
+            EXPECT_EQ(EventSemaphore::Create(kRequest, false, leftover), kOk);
         }
     }
 
