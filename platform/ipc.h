@@ -19,10 +19,11 @@
 // or could reach (another owner, group or other permission bits, a symbolic
 // link, something that is not a directory or plain file) is refused: Create,
 // Open and OpenOrCreate return kAccessDenied and IpcRefusalText() says which
-// and why.  A process may be killed at any point without hanging the
-// others: waits keep nothing in shared memory that could block anyone, and
-// the one thing a killed waiter leaves (a fast-safe semaphore's waiter
-// count, one too high) costs only a needless wake-up call per release.
+// and why.  Waits keep nothing in shared memory that a killed process could
+// leave behind to hang the others: a process may be killed at any point.  At
+// most it leaves a waiter counted (an event waiter counted as sleeping, a
+// fast-safe semaphore's waiter count one too high), which costs every later
+// post or release a wake-up call that finds no one.
 
 #include "platform/errors.h"
 
@@ -184,7 +185,8 @@ public:
     Rc Reset(std::uint32_t* postCount = nullptr);
     // kOk when posted (at once if it already is), kTimeout after `timeoutMs`,
     // kSemaphoreOwnerDied when the process that created it ended while this
-    // waited (no one is left to post it; noticed within 100 ms).
+    // waited (no one is left to post it; noticed within 100 ms).  The
+    // creator's own wait without a time limit sleeps until a post wakes it.
     Rc Wait(std::int32_t timeoutMs);
     bool IsPosted() const;
 };
