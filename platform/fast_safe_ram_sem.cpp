@@ -82,6 +82,12 @@ void RegisterForStoreRelease() {
     }
 }
 
+// Registered as the library loads, while the process most likely has one
+// thread: registering a process with several threads waits for a grace
+// period of the scheduler (milliseconds), which no start should pay.  A
+// forked child registers on its first initialisation or release.
+[[maybe_unused]] const bool g_registeredAtLoad = (RegisterForStoreRelease(), true);
+
 // A waiter, counted in the record for as long as it waits.
 class CountedWaiter {
 public:

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace platform;
 
@@ -401,10 +402,15 @@ int Run(int argc, char** argv) {
         return AsUser(arg(2), argc - 2, argv + 2);
     }
     // Runs the rest of the command line in a process whose fast-safe
-    // semaphores are released by an exchange.
+    // semaphores are released by an exchange: started again, so that the
+    // switch is set when the library loads.
     if (command == "by-exchange") {
         setenv("TALVORN_FSRSEM_BY_EXCHANGE", "1", 1);
-        return Run(argc - 1, argv + 1);
+        std::vector<char*> rest{argv[0]};
+        rest.insert(rest.end(), argv + 2, argv + argc);
+        rest.push_back(nullptr);
+        execv("/proc/self/exe", rest.data());
+        return 104;
     }
     if (command == "create-close-loop") {
         return CreateCloseLoop(arg(2), Number(arg(3)));
