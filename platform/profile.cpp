@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -192,6 +193,18 @@ Rc prepareSchema(sqlite3* db) {
 }
 
 // Why a host path cannot hold a profile, before SQLite tries it.
+// A profile this program creates belongs to its user alone: made here with
+// mode 0600 before the database opens it (the database library would use
+// the process's umask), its log files then take the same mode.  An existing
+// file keeps the mode its user gave it.
+void CreatePrivately(const std::string& hostPath) {
+    const int fd =
+        ::open(hostPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+    }
+}
+
 Rc checkHostPath(const std::string& hostPath) {
     if (hostPath.empty()) {
         return kInvalidName;
@@ -357,6 +370,7 @@ Rc Profile::openHostPath(const std::string& hostPath) {
     if (rc != kOk) {
         return rc;
     }
+    CreatePrivately(hostPath);
     auto state = std::make_unique<State>();
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
     int result = sqlite3_open_v2(hostPath.c_str(), &state->db, flags, nullptr);

@@ -386,6 +386,28 @@ TEST_F(ProfileTest, AnEmptyFileBecomesAProfile) {
     EXPECT_EQ(profile.writeString("A", "K", "v"), kOk);
 }
 
+// A new profile and its log files are the user's alone; a file that
+// already exists keeps its mode.
+TEST_F(ProfileTest, ANewProfileAndItsLogAreTheUsersAlone) {
+    const mode_t old = umask(022);
+    {
+        Profile profile = openNew("private.prf");
+        ASSERT_EQ(profile.writeString("A", "K", "v"), kOk);
+        for (const char* name : {"private.prf", "private.prf-wal", "private.prf-shm"}) {
+            struct stat info {};
+            ASSERT_EQ(stat(path(name).c_str(), &info), 0) << name;
+            EXPECT_EQ(info.st_mode & 0777, 0600u) << name;
+        }
+    }
+    { std::ofstream shared(path("shared.prf")); }
+    fs::permissions(path("shared.prf"), fs::perms(0644));
+    { Profile profile = openNew("shared.prf"); }
+    struct stat info {};
+    ASSERT_EQ(stat(path("shared.prf").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
+    umask(old);
+}
+
 TEST_F(ProfileTest, NamedProfileOpensByDosPathCaseInsensitively) {
     fs::create_directory(dir_ / "Talvorn");
     setenv("TALVORN_DRIVES", ("C=" + dir_.string()).c_str(), 1);
