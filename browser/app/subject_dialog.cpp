@@ -97,9 +97,10 @@ void RefreshSubjects(Window dialog, SubjectDialogState& state, bool sorted) {
         return;
     setItemText(dialog, ID_SUBJECT_COUNT, kSearching);
     const Window list = item(dialog, ID_SUBJECT_LIST);
-    // The items shown so far may point at lines of another forum.
-    send(list, msg::ListDeleteAll);
+    // The items shown so far may point at lines of another forum; they go
+    // with repainting held off, so the list is painted once, when filled.
     enableUpdate(list, false);
+    send(list, msg::ListDeleteAll);
     d.SubjectsBusy = 1;
     ShowBusy(true);
 
