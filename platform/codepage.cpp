@@ -258,6 +258,14 @@ std::string FromUtf8(std::string_view utf8, int codePage) {
     out.reserve(utf8.size());
     std::size_t pos = 0;
     while (pos < utf8.size()) {
+        // Below kFirstHighByte every code page has the same characters as
+        // UTF-8, one byte each: the text's own byte, without a look-up.
+        const auto lead = static_cast<unsigned char>(utf8[pos]);
+        if (lead < kFirstHighByte) {
+            out += static_cast<char>(lead);
+            ++pos;
+            continue;
+        }
         int byte = ByteOf(decodeUtf8(utf8, pos), codePage);
         out += byte < 0 ? kUnmappableCharacter : static_cast<char>(byte);
     }

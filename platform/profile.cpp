@@ -134,9 +134,17 @@ int pragmaNumber(sqlite3* db, const char* sql) {
     return statement.intColumn(0);
 }
 
+bool journalModeIsWal(sqlite3* db) {
+    Statement statement(db, "PRAGMA journal_mode");
+    if (!statement.ok() || statement.step() != SQLITE_ROW) {
+        return false;
+    }
+    return statement.blobColumn(0) == "wal";
+}
+
 // Checks that the database is empty or one of our profiles and creates the
 // table in an empty one, all in one write transaction.
-Rc prepareSchema(sqlite3* db) {
+Rc createSchema(sqlite3* db) {
     if (!execute(db, "BEGIN IMMEDIATE")) {
         return rcFromSqlite(sqlite3_errcode(db));
     }
@@ -166,6 +174,21 @@ Rc prepareSchema(sqlite3* db) {
         return rc;
     }
     return kOk;
+}
+
+// Makes the database ready for use.  One of our profiles in the write-ahead
+// log's journal mode (which the file keeps) is only read; anything else
+// is set to that mode and checked (and, when empty, made a profile) in a
+// write transaction.  A file that is not a database fails on its first read.
+Rc prepareSchema(sqlite3* db) {
+    if (pragmaNumber(db, "PRAGMA application_id") == kProfileApplicationId &&
+        journalModeIsWal(db)) {
+        return kOk;
+    }
+    if (!execute(db, "PRAGMA journal_mode = WAL")) {
+        return kOpenFailed;
+    }
+    return createSchema(db);
 }
 
 // Why a host path cannot hold a profile, before SQLite tries it.
@@ -341,10 +364,6 @@ Rc Profile::openHostPath(const std::string& hostPath) {
         return result == SQLITE_CANTOPEN ? kOpenFailed : rcFromSqlite(result);
     }
     sqlite3_busy_timeout(state->db, kBusyTimeoutMs);
-    // A file that is not a database fails on its first read here.
-    if (!execute(state->db, "PRAGMA journal_mode = WAL")) {
-        return kOpenFailed;
-    }
     // FULL: a committed write also survives a power loss, not only a crash.
     if (!execute(state->db, "PRAGMA synchronous = FULL")) {
         return kOpenFailed;

@@ -27,6 +27,7 @@
 #include <mutex>
 #include <optional>
 #include <png.h>
+#include <thread>
 
 namespace winsys {
 
@@ -158,6 +159,22 @@ std::vector<DatabaseFace> readDatabaseFaces() {
 const std::vector<DatabaseFace>& databaseFaces() {
     static const std::vector<DatabaseFace> faces = readDatabaseFaces();
     return faces;
+}
+
+// The thread that reads the font database ahead; joined before the process
+// ends at the latest.
+struct FontReader {
+    std::thread thread;
+    ~FontReader() { finish(); }
+    void finish() {
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
+FontReader& fontReader() {
+    static FontReader reader;
+    return reader;
 }
 
 const DatabaseFace* faceNamed(const std::string& name) {
@@ -746,6 +763,20 @@ std::vector<FontFace> enumerateFonts() {
     }
     return faces;
 }
+
+namespace detail {
+
+void readFontsAhead() {
+    FontReader& reader = fontReader();
+    if (!reader.thread.joinable())
+        reader.thread = std::thread([] { databaseFaces(); });
+}
+
+void finishReadingFonts() {
+    fontReader().finish();
+}
+
+} // namespace detail
 
 std::string fixedPitchFace() {
     static const std::string face = findFixedPitchFace();

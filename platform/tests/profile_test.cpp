@@ -303,6 +303,39 @@ TEST_F(ProfileTest, ValuesPersistAndAreSharedBetweenHandles) {
     EXPECT_EQ(text, "two");
 }
 
+// Bytes 18 and 19 of a database file: the write and read versions of its
+// format, 2 in the write-ahead log's journal mode and 1 in the rollback
+// journal's.
+void setFileFormatVersions(const std::string& file, char version) {
+    std::fstream database(file, std::ios::in | std::ios::out | std::ios::binary);
+    database.seekp(18);
+    const char versions[2] = {version, version};
+    database.write(versions, 2);
+}
+
+// A profile is kept in the write-ahead log's journal mode, which shows as
+// its log file beside it while it is open: a reopened profile of ours is
+// only read, and one found in another journal mode is set back to it.
+TEST_F(ProfileTest, AReopenedProfileReadsTheSameInTheWriteAheadLogMode) {
+    const std::string log = path("test.prf") + "-wal";
+    {
+        Profile profile = openNew();
+        ASSERT_EQ(profile.writeString("APP", "KEY", "kept"), kOk);
+        EXPECT_TRUE(fs::exists(log));
+    }
+    ASSERT_FALSE(fs::exists(log)); // the last close folds the log into the file
+    for (const char version : {'\2', '\1'}) {
+        setFileFormatVersions(path("test.prf"), version);
+        Profile reopened;
+        ASSERT_EQ(reopened.openHostPath(path("test.prf")), kOk) << int(version);
+        EXPECT_TRUE(fs::exists(log)) << int(version);
+        std::string text;
+        EXPECT_TRUE(reopened.queryString("APP", "KEY", text));
+        EXPECT_EQ(text, "kept");
+        EXPECT_EQ(reopened.writeString("APP", "KEY", "kept"), kOk);
+    }
+}
+
 TEST_F(ProfileTest, ClosedProfileAnswersMissingAndRefusesWrites) {
     Profile profile = openNew();
     ASSERT_EQ(profile.writeString("APP", "KEY", "v"), kOk);
