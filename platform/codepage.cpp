@@ -223,7 +223,21 @@ std::string ToUtf8(std::string_view text, int codePage) {
     bool doubleByte = !LeadByteRanges(codePage).empty();
     std::string out;
     out.reserve(text.size());
+    // Bytes the code page maps to the same ASCII character go over in runs.
+    const auto asItself = [&data](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x80 && data.toUnicode[byte] == byte;
+    };
     for (std::size_t i = 0; i < text.size(); ++i) {
+        if (asItself(text[i])) {
+            std::size_t end = i + 1;
+            while (end < text.size() && asItself(text[end])) {
+                ++end;
+            }
+            out.append(text.substr(i, end - i));
+            i = end - 1;
+            continue;
+        }
         auto byte = static_cast<unsigned char>(text[i]);
         if (doubleByte && IsLeadByte(byte, codePage)) {
             // One '?' for the whole double-byte character (or a lead byte
