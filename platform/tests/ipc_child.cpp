@@ -4,6 +4,7 @@
 
 #include "platform/ipc.h"
 #include "platform/segments.h"
+#include "timed_sem_block.h"
 
 #include <chrono>
 #include <cstdint>
@@ -218,24 +219,6 @@ int FastSemCount(const char* name, std::uint32_t rounds) {
 // counts one and gives it back.
 int FastSemTakeOnce(const char* name) {
     return FastSemCount(name, 1);
-}
-
-// The block of the hand-over timing tests: {FastSafeRamSem at 0, held flag
-// at 16, release time at 24, take time at 32}, times in nanoseconds of the
-// monotonic clock (the same in every process).
-struct TimedSemBlock {
-    FastSafeRamSem sem;
-    std::uint16_t pad;
-    std::uint32_t held;
-    std::uint32_t reserved;
-    std::uint64_t releasedAt;
-    std::uint64_t takenAt;
-};
-
-std::uint64_t NowNs() {
-    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                          std::chrono::steady_clock::now().time_since_epoch())
-                                          .count());
 }
 
 // Takes the semaphore (waiting for it), notes when, and gives it back.

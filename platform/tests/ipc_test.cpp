@@ -4,6 +4,7 @@
 #include "platform/ipc.h"
 
 #include "ipc_child_runner.h"
+#include "timed_sem_block.h"
 
 #include <gtest/gtest.h>
 
@@ -569,22 +570,6 @@ TEST(FastSafeRamSemTest, SerialisesThreadsOfTwoProcesses) {
         EXPECT_EQ(sem->semaphore, 0u);
         EXPECT_EQ(sem->waiters, 0);
     }
-}
-
-// The block of the hand-over timing tests, as the child lays it out.
-struct TimedSemBlock {
-    FastSafeRamSem sem;
-    std::uint16_t pad;
-    std::uint32_t held;
-    std::uint32_t reserved;
-    std::uint64_t releasedAt;
-    std::uint64_t takenAt;
-};
-
-std::uint64_t NowNs() {
-    return static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
-            .count());
 }
 
 // Waits (10 s at most) until the semaphore counts a waiter.
