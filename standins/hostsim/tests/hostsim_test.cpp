@@ -313,7 +313,7 @@ TEST_F(HostTest, ToolThatNeverCompletes) {
     f.toolNeverCompletes = true;
     host.SetFaults(f);
     c.Keys("RQTLSTUP USER1 A@E");
-    EXPECT_FALSE(c.WaitFor("RQTLSTUP complete.", 10));
+    EXPECT_FALSE(c.WaitFor("RQTLSTUP complete.", std::chrono::milliseconds(200)));
 }
 
 TEST_F(HostTest, DialMenusReachMainAndOpenTheConference) {
