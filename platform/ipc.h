@@ -20,8 +20,9 @@
 // link, something that is not a directory or plain file) is refused: Create,
 // Open and OpenOrCreate return kAccessDenied and IpcRefusalText() says which
 // and why.  Waits keep nothing in shared memory that a killed process could
-// leave behind: a process may be killed at any point without hanging the
-// others.
+// leave behind to hang the others (at most an event waiter counted as
+// sleeping, which costs every later post a wake-up call): a process may be
+// killed at any point.
 
 #include "platform/errors.h"
 
@@ -182,7 +183,8 @@ public:
     Rc Reset(std::uint32_t* postCount = nullptr);
     // kOk when posted (at once if it already is), kTimeout after `timeoutMs`,
     // kSemaphoreOwnerDied when the process that created it ended while this
-    // waited (no one is left to post it; noticed within 100 ms).
+    // waited (no one is left to post it; noticed within 100 ms).  The
+    // creator's own wait without a time limit sleeps until a post wakes it.
     Rc Wait(std::int32_t timeoutMs);
     bool IsPosted() const;
 };

@@ -48,9 +48,10 @@ bool ThreadAlive(std::uint32_t tid);
 inline constexpr std::int32_t kLivenessSliceMs = 100;
 
 // Sleeps while the 32-bit word (in memory that several processes may share)
-// still holds `expected`, for at most `ms` milliseconds.  Returns true when
-// the time ran out.  Nothing of the waiter is kept in the shared memory, so
-// a waiter that is killed here leaves the word as it was.
+// still holds `expected`, for at most `ms` milliseconds (kWaitForever: no
+// limit).  Returns true when the time ran out.  Nothing of the waiter is
+// kept in the shared memory, so a waiter that is killed here leaves the word
+// as it was.
 bool FutexWait(std::uint32_t* word, std::uint32_t expected, std::int32_t ms);
 void FutexWakeOne(std::uint32_t* word);
 void FutexWakeAll(std::uint32_t* word);

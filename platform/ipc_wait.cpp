@@ -14,10 +14,11 @@
 namespace platform::ipc_detail {
 
 // Shared futexes (not FUTEX_PRIVATE_FLAG): the word may be mapped by several
-// processes.
+// processes.  A sleep without a time limit sets no timer.
 bool FutexWait(std::uint32_t* word, std::uint32_t expected, std::int32_t ms) {
     const timespec relative{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
-    return syscall(SYS_futex, word, FUTEX_WAIT, expected, &relative, nullptr, 0) != 0 &&
+    return syscall(SYS_futex, word, FUTEX_WAIT, expected, ms < 0 ? nullptr : &relative, nullptr,
+                   0) != 0 &&
            errno == ETIMEDOUT;
 }
 
@@ -50,8 +51,9 @@ bool Before(const timespec& a, const timespec& b) {
     return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
 }
 
+// A wait without a time limit reads no clock.
 WaitClock::WaitClock(std::int32_t timeoutMs)
-    : forever_(timeoutMs < 0), deadline_(DeadlineAfter(timeoutMs < 0 ? 0 : timeoutMs)) {}
+    : forever_(timeoutMs < 0), deadline_(timeoutMs < 0 ? timespec{} : DeadlineAfter(timeoutMs)) {}
 
 std::int32_t WaitClock::NextSlice() const {
     if (forever_) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <mutex>
 
 // One call at a time in the whole namespace: a caller holds the call lock
@@ -17,10 +18,12 @@
 // call_lock.h), so the next caller knows what a dead one left:
 //
 //   caller died                          state     the next caller
-//   before it wrote Requested            Idle      nothing to mend; it
-//                                                  resets the answer
-//                                                  semaphore and zeroes the
-//                                                  block as every call does
+//   before it wrote Requested            Idle      nothing to mend but the
+//                                                  block, which it zeroes
+//                                                  (as after every dead
+//                                                  caller); it resets the
+//                                                  answer semaphore as every
+//                                                  call does
 //   after Requested, before or after     Requested withdraws it (Requested
 //   posting, the terminal not woken yet            -> Idle); the terminal's
 //                                                  Requested -> Taken then
@@ -130,6 +133,22 @@ void ZeroBlock(unsigned char* block) {
             std::memset(block + at, 0, n);
         }
     }
+}
+
+// Leaves the whole block zero after a call that was answered.  Past what
+// the call and its answer wrote the block is still zero: when the terminal
+// said how far its answer reached, only that much is zeroed (looking at
+// the rest would cost more than the round trip); otherwise the whole block
+// is looked at.
+void ZeroAnsweredBlock(unsigned char* block, const CallLock& lock) {
+    // A 16-bit extent never reaches past the block.
+    static_assert(std::numeric_limits<decltype(lock.answerExtent)>::max() < kHllInfoSize);
+    const std::size_t extent = lock.answerExtent;
+    if (extent == kExtentNotSaid) {
+        ZeroBlock(block);
+        return;
+    }
+    std::memset(block, 0, std::max<std::size_t>(extent, kCallBytes));
 }
 
 // Kept objects are used while the alive semaphore is set.  A terminal
@@ -245,20 +264,24 @@ Outcome Exchange(TerminalObjects& o, std::uint16_t function, char* apistring, st
     HllInfoView phllinfo{BaseAddress};
     CallLock& lock = o.lock();
 
-    // One call at a time; what a dead caller left is cleared first.
+    // One call at a time; what a dead caller left is cleared first.  Every
+    // call leaves the block zero before it stores Idle and releases the
+    // lock, so only after a caller that died is there anything to zero.
     CallLockHold hold(lock);
     const CallLockHold::Result taken = hold.Take(o);
     if (taken == CallLockHold::Result::TerminalGone) {
         return Outcome::NotTaken;
     }
-    if ((taken == CallLockHold::Result::HeldAfterDeadOwner || LoadState(lock) != CallState::Idle) &&
-        !ClearLeftCall(o)) {
-        return Outcome::NotTaken;
+    if (taken == CallLockHold::Result::HeldAfterDeadOwner || LoadState(lock) != CallState::Idle) {
+        if (!ClearLeftCall(o)) {
+            return Outcome::NotTaken;
+        }
+        ZeroBlock(BaseAddress);
     }
 
     // 2.-4. A clean block with the caller's parameters and data area.
     o.hev2.Reset();
-    ZeroBlock(BaseAddress);
+    lock.answerExtent = kExtentNotSaid;
     phllinfo.setApifunc(function);
     phllinfo.setApilen(*papilen);
     phllinfo.setApiret(*papiret);
@@ -280,7 +303,7 @@ Outcome Exchange(TerminalObjects& o, std::uint16_t function, char* apistring, st
     std::memcpy(apistring, phllinfo.buffer(), kDataBytes);
     *papilen = phllinfo.apilen();
     *papiret = phllinfo.apiret();
-    ZeroBlock(BaseAddress);
+    ZeroAnsweredBlock(BaseAddress, lock);
     StoreState(lock, CallState::Idle);
     return Outcome::Answered;
 }

@@ -131,6 +131,30 @@ int EventPostLoop(const char* name) {
     }
 }
 
+// Serves the request semaphore as a terminal program does: creates it and
+// posts the answer semaphore once to say so, then answers `rounds` posts
+// (0: until killed), each with a post of the answer semaphore: wait without
+// a time limit, reset, post.
+int EventEcho(const char* requestName, const char* answerName, std::uint32_t rounds) {
+    EventSemaphore request;
+    EventSemaphore answer;
+    if (const Rc rc = EventSemaphore::Create(requestName, false, request); rc != kOk) {
+        return rc;
+    }
+    if (const Rc rc = EventSemaphore::Open(answerName, answer); rc != kOk) {
+        return rc;
+    }
+    answer.Post();
+    for (std::uint32_t round = 0; rounds == 0 || round < rounds; ++round) {
+        if (const Rc rc = request.Wait(kWaitForever); rc != kOk) {
+            return rc;
+        }
+        request.Reset();
+        answer.Post();
+    }
+    return 0;
+}
+
 int EventWait(const char* name, std::int32_t timeoutMs) {
     EventSemaphore event;
     if (const Rc rc = EventSemaphore::Open(name, event); rc != kOk) {
@@ -341,6 +365,9 @@ int Run(int argc, char** argv) {
     }
     if (command == "event-post") {
         return EventPost(arg(2), std::atol(arg(3)));
+    }
+    if (command == "event-echo") {
+        return EventEcho(arg(2), arg(3), Number(arg(4)));
     }
     if (command == "event-wait") {
         return EventWait(arg(2), std::atoi(arg(3)));

@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -382,6 +384,84 @@ TEST(EventSemaphoreTest, PostThenResetStillWakesTheWaiters) {
     ASSERT_EQ(event.Reset(&posts), kOk);
     EXPECT_EQ(posts, 1u);
     EXPECT_EQ(waiter.WaitFor(kNoHangMs), 0);
+}
+
+// An echo in another process that made the request semaphore and sleeps on
+// it without a time limit (so nothing but a post wakes it), answering on the
+// answer semaphore made here.
+class EchoTest : public ::testing::Test {
+protected:
+    static constexpr const char* kRequest = "\\SEM32\\ECHOREQ";
+    static constexpr const char* kAnswer = "\\SEM32\\ECHOANS";
+
+    // Starts the echo and opens its request semaphore once it is made (a
+    // killed echo of an earlier run may have left one under the name).
+    void StartEcho(int rounds) {
+        ASSERT_EQ(EventSemaphore::Create(kAnswer, false, answer_), kOk);
+        echo_ = std::make_unique<Child>(
+            std::vector<std::string>{"event-echo", kRequest, kAnswer, std::to_string(rounds)});
+        ASSERT_EQ(answer_.Wait(static_cast<std::int32_t>(kNoHangMs)), kOk) << "the echo is not up";
+        ASSERT_EQ(answer_.Reset(), kOk);
+        ASSERT_EQ(EventSemaphore::Open(kRequest, request_), kOk);
+    }
+    // A killed echo leaves its request semaphore behind; making it anew
+    // takes the name back, and closing it removes the name.
+    void TearDown() override {
+        if (echo_ != nullptr && echo_->pid() > 0) {
+            echo_->Kill();
+            request_.Close();
+            EventSemaphore leftover;
+            EXPECT_EQ(EventSemaphore::Create(kRequest, false, leftover), kOk);
+        }
+    }
+
+    // One request and its answer; false when no answer came.
+    bool RoundTrip() {
+        // The echo is most likely asleep on the request by now.
+        return request_.Reset() == kOk && request_.Post() == kOk &&
+               answer_.Wait(static_cast<std::int32_t>(kNoHangMs)) == kOk && answer_.Reset() == kOk;
+    }
+
+    EventSemaphore request_;
+    EventSemaphore answer_;
+    std::unique_ptr<Child> echo_;
+};
+
+// Every post wakes the sleeper in the other process, also when the
+// semaphore was reset while it slept.  The echo sleeps without a time
+// limit, so a lost wake-up ends the rounds; this side waits in liveness
+// slices, where a lost wake-up would only be made good a tenth of a second
+// later, so the rounds would far overrun their generous limit.
+TEST_F(EchoTest, EveryPostWakesTheSleeperInTheOtherProcessAtOnce) {
+    constexpr int kRounds = 500;
+    constexpr long kRoundsMs = 20000; // lost wake-ups: at least 50 s
+    StartEcho(kRounds);
+    const auto start = Clock::now();
+    for (int round = 0; round < kRounds; ++round) {
+        ASSERT_TRUE(RoundTrip()) << "no answer in round " << round;
+    }
+    EXPECT_LT(MsSince(start), kRoundsMs);
+    EXPECT_EQ(echo_->WaitFor(kNoHangMs), 0);
+}
+
+// Posters killed at any point, also between changing the state and waking
+// the sleepers, leave the creator's sleep without a time limit to be woken
+// by the next post.
+TEST_F(EchoTest, PostersKilledAtAnyPointLeaveTheSleeperToTheNextPost) {
+    constexpr int kRounds = 30;
+    constexpr int kLaterRounds = 3;
+    StartEcho(0);
+    for (int round = 0; round < kRounds; ++round) {
+        Child poster({"event-post-loop", kRequest});
+        std::this_thread::sleep_for(std::chrono::milliseconds(5 + round * 7 % 23));
+        poster.Kill();
+    }
+    // What the posters' last posts woke is answered by now.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(answer_.Reset(), kOk);
+    for (int round = 0; round < kLaterRounds; ++round) {
+        EXPECT_TRUE(RoundTrip()) << "round " << round;
+    }
 }
 
 // --- fast-safe RAM semaphores ------------------------------------------------

@@ -102,6 +102,8 @@ public:
     std::atomic<int> requests{0};
     // Requests still to be answered; -1: all of them.
     std::atomic<int> answersLeft{-1};
+    // How far into the block its answers say they reached; 0: they do not say.
+    std::atomic<std::uint16_t> answerExtent{relay::kExtentNotSaid};
 
 private:
     void serve() {
@@ -129,7 +131,11 @@ private:
                 --answersLeft;
             }
             answer_(view);
-            relay::AnswerWritten(*lock());
+            if (answerExtent == relay::kExtentNotSaid) {
+                relay::AnswerWritten(*lock());
+            } else {
+                relay::AnswerWrittenWithin(*lock(), answerExtent);
+            }
             answerSem_.Post();
         }
     }
@@ -231,6 +237,47 @@ TEST(RelayTest, BlockIsZeroAfterEveryCall) {
     HLLAPI(&function, data.data(), &length, &rc);
     EXPECT_EQ(rc, -1);
     EXPECT_TRUE(BlockIsZero());
+}
+
+// The terminal may say how far into the block its answer reached; the call
+// then zeroes only that much.  Whatever it says, or when it says nothing
+// after it said something, the block is zero after the call and the next
+// request finds nothing of the last answer.
+TEST(RelayTest, BlockIsZeroAfterEveryCallWhateverTheAnswerSaysOfItsExtent) {
+    struct Step {
+        const char* what;
+        std::uint16_t said;  // answer extent the terminal gives
+        std::size_t written; // bytes of the buffer its answer writes
+    };
+    const Step steps[] = {
+        {"the data bytes, said", relay::kCallBytes, relay::kDataBytes},
+        {"4 000 bytes of the block, said", 4000, 4000 - relay::kBufferOffset},
+        {"the whole buffer, not said", relay::kExtentNotSaid, relay::kBufferSize},
+        {"the data bytes, said again", relay::kCallBytes, relay::kDataBytes},
+        {"the whole buffer, not said again", relay::kExtentNotSaid, relay::kBufferSize},
+    };
+    std::atomic<std::size_t> written{0};
+    FakeTerminal terminal([&](relay::HllInfoView& v) {
+        std::memset(v.buffer(), 'x', written);
+        v.setApiret(4);
+    });
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        const Step& step = steps[i];
+        SCOPED_TRACE(step.what);
+        terminal.answerExtent = step.said;
+        written = step.written;
+        std::vector<char> data = Pattern(relay::kDataBytes);
+        std::uint16_t function = 8;
+        std::int16_t length = 1920;
+        std::int16_t rc = 0;
+        EXPECT_EQ(HLLAPI(&function, data.data(), &length, &rc), 0);
+        EXPECT_EQ(rc, 4);
+        EXPECT_TRUE(BlockIsZero());
+        const std::vector<Seen> seen = terminal.seen();
+        ASSERT_EQ(seen.size(), i + 1);
+        EXPECT_TRUE(std::all_of(seen[i].buffer.begin() + relay::kDataBytes, seen[i].buffer.end(),
+                                [](unsigned char c) { return c == 0; }));
+    }
 }
 
 TEST(RelayTest, FunctionNumberIsNeverWritten) {
@@ -409,12 +456,13 @@ void LeaveLockToADeadOwner(relay::CallLock* lock) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
-// A request or answer of a caller that died, as it stands in the block.
+// A request or answer of a caller that died, as it stands in the block (an
+// answer that reached past the data bytes).
 void WriteDeadCallersCall(relay::HllInfoView block) {
     block.setApifunc(77);
     block.setApilen(1234);
     block.setApiret(4321);
-    std::memset(block.buffer(), 'J', relay::kDataBytes);
+    std::memset(block.buffer(), 'J', relay::kBufferSize);
 }
 
 // What the answers of a terminal look like that answers each request from
@@ -519,6 +567,8 @@ TEST(RelayTest, CallAfterACallerDiedAtAnyPointGetsItsOwnAnswer) {
         EXPECT_EQ(seen[0].apifunc, 8);
         EXPECT_EQ(seen[0].apilen, 1024);
         EXPECT_EQ(seen[0].apiret, 1);
+        EXPECT_TRUE(std::all_of(seen[0].buffer.begin() + relay::kDataBytes, seen[0].buffer.end(),
+                                [](unsigned char c) { return c == 0; }));
         EXPECT_EQ(relay::LoadState(*lock), CallState::Idle);
         EXPECT_FALSE(terminal.answerSemaphore().IsPosted());
         EXPECT_TRUE(BlockIsZero());

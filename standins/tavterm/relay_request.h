@@ -2,7 +2,10 @@
 // One request in the relay block as the terminal program serves it: the
 // function, length and return code and the data its caller wrote are read
 // from the block, the call runs on the host, and the length, return code and
-// data go back into the block.  The function word is never written.
+// data go back into the block.  The function word is never written, and
+// nothing past the first `relay::kCallBytes` of the block (the three words
+// and the 1 920 data bytes), which the server tells the caller with the
+// answer.
 
 #include "relay/hllinfo.h"
 #include "standins/hostsim/hostsim.h"

@@ -77,7 +77,7 @@ void RelayServer::Serve() {
         }
         ended.clear();
         AnswerRelayRequest(host_, client, block);
-        relay::AnswerWritten(lock);
+        relay::AnswerWrittenWithin(lock, relay::kCallBytes);
         answer_.Post();
     }
 }
