@@ -5,9 +5,11 @@
 // case-sensitive search for a text no line holds, as the list's own search
 // for "Subject:" is case-sensitive), run just before or just after it, in
 // turn; "ratio" is the median of the paired ratios (single pairs vary with
-// the speed of this shared machine), goal at most 3.  "subjects_ms" and
-// "findline_ms" are medians.
+// the speed of this shared machine), goal at most 3, and the row of the
+// closing table of all benchmarks.  "subjects_ms" and "findline_ms" are
+// medians.
 
+#include "bench/paired.h"
 #include "browser/app/app_ids.h"
 #include "browser/app/browse_window.h"
 #include "browser/app/subject_dialog.h"
@@ -35,6 +37,7 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* kForum = "C:\\BIGTALK.FOR";
 constexpr const char* kAbsentText = "quetzalcoatl's xylophone";
 constexpr int kWaitLimitMs = 30000;
+constexpr double kGoal = 3.0;
 
 // A scratch drive C: holding the sample forum, and private settings.
 void PrepareSetup() {
@@ -137,26 +140,25 @@ void BM_SubjectListAgainstOneFindLinePass(benchmark::State& state) {
         benchmark::DoNotOptimize(found);
         return Ms(Clock::now() - start);
     };
-    std::vector<double> ratios;
+    bench::PairedRatio pairs;
     std::vector<double> subjects;
     std::vector<double> searches;
     std::vector<double> builds;
-    bool searchFirst = false;
     for (auto _ : state) {
         // Which of the pair goes first alternates, so that neither always
         // finds the forum in the cache the other left.
-        double searchMs = searchFirst ? search() : 0;
+        const bool subjectsFirst = pairs.OursFirstNext();
+        double searchMs = subjectsFirst ? 0 : search();
         const double subjectMs = refresh();
-        if (!searchFirst)
+        if (subjectsFirst)
             searchMs = search();
-        searchFirst = !searchFirst;
         if (d.SubjectsValid != 1 || !shown) {
             state.SkipWithError("the subject list was not shown");
             break;
         }
         subjects.push_back(subjectMs);
         searches.push_back(searchMs);
-        ratios.push_back(subjectMs / searchMs);
+        pairs.Add(subjectMs, searchMs);
         // The list alone, on this thread, for the record.
         const auto b0 = Clock::now();
         benchmark::DoNotOptimize(browser::BuildSubjectList(d, false));
@@ -167,8 +169,8 @@ void BM_SubjectListAgainstOneFindLinePass(benchmark::State& state) {
     state.counters["lines"] = d.LineCount;
     state.counters["subjects_ms"] = Median(subjects);
     state.counters["findline_ms"] = Median(searches);
-    state.counters["ratio"] = Median(ratios);
     state.counters["build_ms"] = Median(builds);
+    bench::Record(state, "subjects: BIGTALK.FOR list shown vs FindLine", pairs, kGoal);
 
     talvorn::ShutDownBrowser();
 }
@@ -176,4 +178,4 @@ BENCHMARK(BM_SubjectListAgainstOneFindLinePass)->Unit(benchmark::kMillisecond)->
 
 } // namespace
 
-BENCHMARK_MAIN();
+TALVORN_BENCH_MAIN();

@@ -20,7 +20,8 @@ set(TALVORN_ICON_SIZES 16x16 32x32 48x48 128x128)
 set(TALVORN_WINDOWED_PROGRAMS talvorn tvupld tvdnload)
 set(TALVORN_CONSOLE_PROGRAMS tvsendr tvrecvr)
 # The suite libraries the programs load or link.
-set(TALVORN_LIBRARIES talvorn_platform talvorn_winsys stgpool stddlgs relayh32)
+set(TALVORN_LIBRARIES talvorn_platform talvorn_winsys talvorn_winsys_printer stgpool stddlgs
+    relayh32)
 
 # bin/<program>, a relative link into lib/talvorn, made in the build tree and
 # installed as a link.

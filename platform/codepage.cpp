@@ -223,7 +223,21 @@ std::string ToUtf8(std::string_view text, int codePage) {
     bool doubleByte = !LeadByteRanges(codePage).empty();
     std::string out;
     out.reserve(text.size());
+    // Bytes the code page maps to the same ASCII character go over in runs.
+    const auto asItself = [&data](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x80 && data.toUnicode[byte] == byte;
+    };
     for (std::size_t i = 0; i < text.size(); ++i) {
+        if (asItself(text[i])) {
+            std::size_t end = i + 1;
+            while (end < text.size() && asItself(text[end])) {
+                ++end;
+            }
+            out.append(text.substr(i, end - i));
+            i = end - 1;
+            continue;
+        }
         auto byte = static_cast<unsigned char>(text[i]);
         if (doubleByte && IsLeadByte(byte, codePage)) {
             // One '?' for the whole double-byte character (or a lead byte
@@ -244,6 +258,14 @@ std::string FromUtf8(std::string_view utf8, int codePage) {
     out.reserve(utf8.size());
     std::size_t pos = 0;
     while (pos < utf8.size()) {
+        // Below kFirstHighByte every code page has the same characters as
+        // UTF-8, one byte each: the text's own byte, without a look-up.
+        const auto lead = static_cast<unsigned char>(utf8[pos]);
+        if (lead < kFirstHighByte) {
+            out += static_cast<char>(lead);
+            ++pos;
+            continue;
+        }
         int byte = ByteOf(decodeUtf8(utf8, pos), codePage);
         out += byte < 0 ? kUnmappableCharacter : static_cast<char>(byte);
     }

@@ -20,12 +20,14 @@
 // link, something that is not a directory or plain file) is refused: Create,
 // Open and OpenOrCreate return kAccessDenied and IpcRefusalText() says which
 // and why.  Waits keep nothing in shared memory that a killed process could
-// leave behind to hang the others (at most an event waiter counted as
-// sleeping, which costs every later post a wake-up call): a process may be
-// killed at any point.
+// leave behind to hang the others: a process may be killed at any point.  At
+// most it leaves a waiter counted (an event waiter counted as sleeping, a
+// fast-safe semaphore's waiter count one too high), which costs every later
+// post or release a wake-up call that finds no one.
 
 #include "platform/errors.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -198,20 +200,21 @@ public:
 // Layout (all words little-endian, record 4-byte aligned so the semaphore
 // word can be waited on):
 //   0  cb          16-bit length, 14
-//   2  ownerPid    low 16 bits of the owner's process id (information only)
-//   4  semaphore   32-bit: owner thread id (system-wide unique), 0 when free;
-//                  bit 31 set while other threads wait
-//   8  ownerTid    low 16 bits of the owner's thread id (information only)
+//   2  reserved    0 (the owner's thread id names its process as well)
+//   4  semaphore   32-bit: owner thread id (system-wide unique), 0 when free
+//   8  waiters     16-bit count of the threads that wait for it
 //  10  nesting     16-bit nesting count of the owner
 //  12  client      16-bit word free for the user of the record
 // A zeroed record with cb = 14 is a free semaphore.  When the owner thread
-// dies holding it, the next requester takes it over and is told so.
+// dies holding it, the next requester takes it over and is told so.  A
+// waiter that is killed while it waits leaves the count one too high; the
+// only cost is a wake-up call that finds no one on each later release.
 #pragma pack(push, 2)
 struct FastSafeRamSem {
     std::uint16_t cb;
-    std::uint16_t ownerPid;
+    std::uint16_t reserved;
     std::uint32_t semaphore;
-    std::uint16_t ownerTid;
+    std::uint16_t waiters;
     std::uint16_t nesting;
     std::uint16_t client;
 };
@@ -224,12 +227,26 @@ inline constexpr std::uint16_t kFastSafeRamSemLength = 14;
 void InitFastSafeRamSem(FastSafeRamSem* sem);
 
 namespace ipc_detail {
-inline constexpr std::uint32_t kSemWaitersBit = 0x80000000u;
+// The process whose releases free the semaphore word by a plain store (it
+// is registered for system-wide memory barriers); 0 while none is.
+extern std::uint32_t g_storeReleasePid;
 Rc RequestFastSafeRamSemSlow(FastSafeRamSem* sem, std::int32_t timeoutMs);
 Rc ReleaseFastSafeRamSemSlow(FastSafeRamSem* sem);
+// Frees the word by an exchange and wakes a waiter if there is one; then
+// registers this process for store releases if it has not tried yet.
+void ReleaseByExchange(FastSafeRamSem* sem);
 void WakeOneWaiter(std::uint32_t* word);
 inline std::uint32_t* SemaphoreWord(FastSafeRamSem* sem) {
-    return reinterpret_cast<std::uint32_t*>(reinterpret_cast<char*>(sem) + 4);
+    return reinterpret_cast<std::uint32_t*>(reinterpret_cast<char*>(sem) +
+                                            offsetof(FastSafeRamSem, semaphore));
+}
+inline std::uint16_t* WaiterCount(FastSafeRamSem* sem) {
+    return reinterpret_cast<std::uint16_t*>(reinterpret_cast<char*>(sem) +
+                                            offsetof(FastSafeRamSem, waiters));
+}
+// Whether this process releases by a plain store (see fast_safe_ram_sem.cpp).
+inline bool ReleasesByStore() {
+    return __atomic_load_n(&g_storeReleasePid, __ATOMIC_RELAXED) == ThisProcessId();
 }
 } // namespace ipc_detail
 
@@ -245,8 +262,6 @@ inline Rc RequestFastSafeRamSem(FastSafeRamSem* sem, std::int32_t timeoutMs = kW
         std::uint32_t expected = 0;
         if (__atomic_compare_exchange_n(ipc_detail::SemaphoreWord(sem), &expected, me, false,
                                         __ATOMIC_ACQUIRE, __ATOMIC_RELAXED)) {
-            sem->ownerPid = static_cast<std::uint16_t>(ThisProcessId());
-            sem->ownerTid = static_cast<std::uint16_t>(me);
             sem->nesting = 1;
             return kOk;
         }
@@ -254,24 +269,26 @@ inline Rc RequestFastSafeRamSem(FastSafeRamSem* sem, std::int32_t timeoutMs = kW
     return ipc_detail::RequestFastSafeRamSemSlow(sem, timeoutMs);
 }
 
-// kOk; kNotOwner when the calling thread does not own it.
+// kOk; kNotOwner when the calling thread does not own it.  The last release
+// of a registered process frees the word by a plain store and then looks at
+// the waiter count; why no waiter can miss its wake-up is written down in
+// fast_safe_ram_sem.cpp.
 inline Rc ReleaseFastSafeRamSem(FastSafeRamSem* sem) {
     if (sem != nullptr && reinterpret_cast<std::uintptr_t>(sem) % 4 == 0 &&
         sem->cb == kFastSafeRamSemLength) {
         std::uint32_t* word = ipc_detail::SemaphoreWord(sem);
-        const std::uint32_t me = ThisThreadId();
         // Only the owner touches the other fields.
-        if ((__atomic_load_n(word, __ATOMIC_RELAXED) & ~ipc_detail::kSemWaitersBit) == me &&
-            sem->nesting == 1) {
+        if (__atomic_load_n(word, __ATOMIC_RELAXED) == ThisThreadId() && sem->nesting == 1) {
             sem->nesting = 0;
-            sem->ownerPid = 0;
-            sem->ownerTid = 0;
-            std::uint32_t expected = me;
-            if (!__atomic_compare_exchange_n(word, &expected, 0, false, __ATOMIC_RELEASE,
-                                             __ATOMIC_RELAXED)) {
-                // Others wait: while it is owned they can only have set the
-                // waiters bit, so the word is ours to clear.
-                __atomic_store_n(word, 0, __ATOMIC_RELEASE);
+            if (!ipc_detail::ReleasesByStore()) [[unlikely]] {
+                ipc_detail::ReleaseByExchange(sem);
+                return kOk;
+            }
+            __atomic_store_n(word, 0, __ATOMIC_RELEASE);
+            // The count is read after the store (the compiler keeps the
+            // order; the waiter's system-wide barrier orders the processor).
+            std::atomic_signal_fence(std::memory_order_seq_cst);
+            if (__atomic_load_n(ipc_detail::WaiterCount(sem), __ATOMIC_RELAXED) != 0) {
                 ipc_detail::WakeOneWaiter(word);
             }
             return kOk;

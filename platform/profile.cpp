@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -134,9 +135,17 @@ int pragmaNumber(sqlite3* db, const char* sql) {
     return statement.intColumn(0);
 }
 
+bool journalModeIsWal(sqlite3* db) {
+    Statement statement(db, "PRAGMA journal_mode");
+    if (!statement.ok() || statement.step() != SQLITE_ROW) {
+        return false;
+    }
+    return statement.blobColumn(0) == "wal";
+}
+
 // Checks that the database is empty or one of our profiles and creates the
 // table in an empty one, all in one write transaction.
-Rc prepareSchema(sqlite3* db) {
+Rc createSchema(sqlite3* db) {
     if (!execute(db, "BEGIN IMMEDIATE")) {
         return rcFromSqlite(sqlite3_errcode(db));
     }
@@ -168,7 +177,34 @@ Rc prepareSchema(sqlite3* db) {
     return kOk;
 }
 
+// Makes the database ready for use.  One of our profiles in the write-ahead
+// log's journal mode (which the file keeps) is only read; anything else
+// is set to that mode and checked (and, when empty, made a profile) in a
+// write transaction.  A file that is not a database fails on its first read.
+Rc prepareSchema(sqlite3* db) {
+    if (pragmaNumber(db, "PRAGMA application_id") == kProfileApplicationId &&
+        journalModeIsWal(db)) {
+        return kOk;
+    }
+    if (!execute(db, "PRAGMA journal_mode = WAL")) {
+        return kOpenFailed;
+    }
+    return createSchema(db);
+}
+
 // Why a host path cannot hold a profile, before SQLite tries it.
+// A profile this program creates belongs to its user alone: made here with
+// mode 0600 before the database opens it (the database library would use
+// the process's umask), its log files then take the same mode.  An existing
+// file keeps the mode its user gave it.
+void CreatePrivately(const std::string& hostPath) {
+    const int fd =
+        ::open(hostPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+    }
+}
+
 Rc checkHostPath(const std::string& hostPath) {
     if (hostPath.empty()) {
         return kInvalidName;
@@ -334,6 +370,7 @@ Rc Profile::openHostPath(const std::string& hostPath) {
     if (rc != kOk) {
         return rc;
     }
+    CreatePrivately(hostPath);
     auto state = std::make_unique<State>();
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
     int result = sqlite3_open_v2(hostPath.c_str(), &state->db, flags, nullptr);
@@ -341,10 +378,6 @@ Rc Profile::openHostPath(const std::string& hostPath) {
         return result == SQLITE_CANTOPEN ? kOpenFailed : rcFromSqlite(result);
     }
     sqlite3_busy_timeout(state->db, kBusyTimeoutMs);
-    // A file that is not a database fails on its first read here.
-    if (!execute(state->db, "PRAGMA journal_mode = WAL")) {
-        return kOpenFailed;
-    }
     // FULL: a committed write also survives a power loss, not only a crash.
     if (!execute(state->db, "PRAGMA synchronous = FULL")) {
         return kOpenFailed;

@@ -109,6 +109,12 @@ template <typename T> inline T* At(std::uint32_t address) {
     return static_cast<T*>(pointer);
 }
 
+// The far address of a pointer into a mapped segment.
+inline std::uint32_t FarOf(const void* pointer) {
+    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(pointer) -
+                                      platform::segments_detail::kBaseAddress);
+}
+
 // The pointer for offset `offset` of the segment that holds `inSegment`, a
 // pointer already obtained for an address of that segment (so the segment is
 // mapped and no further check is needed).
@@ -215,7 +221,7 @@ inline bool Open(std::uint32_t handle, Space& space) {
     }
     auto* first = reinterpret_cast<SegmentHeader*>(base + kSegmentHeaderOffset);
     auto* header = reinterpret_cast<SpaceHeader*>(base + kPoolOffset);
-    if (first->signature != kSpaceSignature || first->pSelf != SegmentHeaderAddress(segment) ||
+    if (first->signature != kSpaceSignature ||
         header->fsrSem.cb != platform::kFastSafeRamSemLength) {
         return false;
     }
@@ -286,46 +292,39 @@ inline void Unlink(Space space, FreeNode* node) {
 
 enum class InsertResult { Inserted, Overlaps, Broken };
 
-// A free node (or a block) by address and by pointer.
-struct Node {
-    std::uint32_t address = 0;
-    FreeNode* node = nullptr;
-};
-
 // Inserts the stretch at `stretch` (cb bytes) into the ring, merging it with
 // free neighbours of its segment.  `merged` receives the node that covers it.
 // A stretch that overlaps free space is refused (it is free already).
-__attribute__((always_inline)) inline InsertResult Insert(Space space, Node stretch,
-                                                          std::uint32_t cb, Node& merged) {
+__attribute__((always_inline)) inline InsertResult Insert(Space space, FreeNode* stretch,
+                                                          std::uint32_t cb, FreeNode*& merged) {
     SpaceHeader* header = space.header;
-    const std::uint32_t address = stretch.address;
-    const std::uint32_t roverAddress = header->pRover;
-    auto* rover = space.Pointer<FreeNode>(roverAddress);
-    if (rover == nullptr) {
+    const std::uint32_t address = FarOf(stretch);
+    // q: the last node below the stretch; r: its successor.
+    FreeNode* q = space.Pointer<FreeNode>(header->pRover);
+    if (q == nullptr) {
         return InsertResult::Broken;
     }
-    Node q = address > rover->pSelf ? Node{roverAddress, rover}
-                                    : Node{space.lowSentinel(), &header->LowSentinel};
-    Node r{q.node->pNext, space.Pointer<FreeNode>(q.node->pNext)};
-    while (r.node != nullptr && address > r.node->pSelf) {
+    if (address <= q->pSelf) {
+        q = &header->LowSentinel;
+    }
+    FreeNode* r = space.Pointer<FreeNode>(q->pNext);
+    while (r != nullptr && address > r->pSelf) {
         q = r;
-        r = {q.node->pNext, space.Pointer<FreeNode>(q.node->pNext)};
+        r = space.Pointer<FreeNode>(q->pNext);
     }
-    if (r.node == nullptr) {
+    if (r == nullptr) {
         return InsertResult::Broken;
     }
-    FreeNode* qNode = q.node;
-    FreeNode* rNode = r.node;
 
     // Neighbours count only within the stretch's segment.  The sentinels
     // never do: their addresses (0 and 0xFFFFFFFF) name no segment.
     const SegmentHandle segment = platform::HandleOf(address);
     const std::uint32_t start = platform::OffsetOf(address);
     const std::uint32_t end = start + cb;
-    const bool qInSegment = platform::HandleOf(qNode->pSelf) == segment;
-    const bool rInSegment = platform::HandleOf(rNode->pSelf) == segment;
-    const std::uint32_t qEnd = platform::OffsetOf(qNode->pSelf) + qNode->cbBlock;
-    const std::uint32_t rStart = platform::OffsetOf(rNode->pSelf);
+    const bool qInSegment = platform::HandleOf(q->pSelf) == segment;
+    const bool rInSegment = platform::HandleOf(r->pSelf) == segment;
+    const std::uint32_t qEnd = platform::OffsetOf(q->pSelf) + q->cbBlock;
+    const std::uint32_t rStart = platform::OffsetOf(r->pSelf);
 
     // Free already, wholly or in part?  (r lies at or above the stretch, so
     // a node at the stretch's own address overlaps it too.)
@@ -334,57 +333,85 @@ __attribute__((always_inline)) inline InsertResult Insert(Space space, Node stre
     }
 
     if (qInSegment && qEnd == start) {
-        qNode->cbBlock += cb;
+        q->cbBlock += cb;
     } else {
-        *stretch.node = {cb, address, q.address, r.address};
-        qNode->pNext = address;
-        rNode->pPrev = address;
+        const std::uint32_t rAddress = q->pNext;
+        *stretch = {cb, address, FarOf(q), rAddress};
+        q->pNext = address;
+        r->pPrev = address;
         q = stretch;
-        qNode = stretch.node;
     }
     // q now ends where the stretch ends.
     if (rInSegment && end == rStart) {
-        qNode->cbBlock += rNode->cbBlock;
-        Unlink(space, rNode);
-        if (header->pRover == r.address) {
-            header->pRover = q.address;
+        q->cbBlock += r->cbBlock;
+        Unlink(space, r);
+        if (header->pRover == r->pSelf) {
+            header->pRover = q->pSelf;
         }
     }
     merged = q;
     return InsertResult::Inserted;
 }
 
-// Next fit from the rover; a null node when none is large enough.
-inline Node FindFit(Space space, std::uint32_t need) {
+// Next fit from the rover; null when no node is large enough.
+inline FreeNode* FindFit(Space space, std::uint32_t need) {
     const std::uint32_t start = space.header->pRover;
     std::uint32_t current = start;
     do {
         auto* node = space.Pointer<FreeNode>(current);
-        if (node == nullptr) {
-            return {};
-        }
-        if (node->cbBlock >= need) {
-            return {current, node};
+        if (node == nullptr || node->cbBlock >= need) {
+            return node;
         }
         current = node->pNext;
     } while (current != start);
-    return {};
+    return nullptr;
 }
 
 // Takes `need` bytes from the node: all of it on an exact fit, else its top.
 // Returns the block.
-inline Node Take(Space space, Node chosen, std::uint32_t need) {
-    FreeNode* node = chosen.node;
+inline void* Take(Space space, FreeNode* node, std::uint32_t need) {
     if (node->cbBlock == need) {
         space.header->pRover = node->pNext;
         Unlink(space, node);
-        return chosen;
+        return node;
     }
     const std::uint32_t left = node->cbBlock - need;
     node->cbBlock = left;
-    space.header->pRover = chosen.address;
-    return {chosen.address + left,
-            reinterpret_cast<FreeNode*>(reinterpret_cast<char*>(node) + left)};
+    space.header->pRover = node->pSelf;
+    return reinterpret_cast<char*>(node) + left;
+}
+
+// Zero-fills a block of `need` bytes (a multiple of 16) and stores its length
+// in front.  Blocks up to 256 bytes are cleared by 16-byte stores from both
+// ends (two runs of a fixed length that overlap in the middle), written out
+// one by one so that no run becomes a string instruction; larger blocks by
+// memset.
+template <std::uint32_t kRun> inline void ClearRun(char* bytes) {
+    if constexpr (kRun > 0) {
+        std::memset(bytes, 0, kBlockGrain);
+        ClearRun<kRun - kBlockGrain>(bytes + kBlockGrain);
+    }
+}
+
+template <std::uint32_t kRun> inline void ClearFromBothEnds(char* bytes, std::uint32_t need) {
+    ClearRun<kRun>(bytes);
+    ClearRun<kRun>(bytes + need - kRun);
+}
+
+inline void ClearBlock(void* block, std::uint32_t need) {
+    auto* bytes = static_cast<char*>(block);
+    if (need <= 2 * kBlockGrain) {
+        ClearFromBothEnds<kBlockGrain>(bytes, need);
+    } else if (need <= 4 * kBlockGrain) {
+        ClearFromBothEnds<2 * kBlockGrain>(bytes, need);
+    } else if (need <= 8 * kBlockGrain) {
+        ClearFromBothEnds<4 * kBlockGrain>(bytes, need);
+    } else if (need <= 16 * kBlockGrain) {
+        ClearFromBothEnds<8 * kBlockGrain>(bytes, need);
+    } else {
+        std::memset(bytes, 0, need);
+    }
+    std::memcpy(bytes, &need, sizeof need);
 }
 
 // --- getting more memory ------------------------------------------------------
@@ -494,22 +521,25 @@ bool GetMoreMemory(Space space, std::uint32_t need, Stretch& stretch) {
 
 // More memory for `need` bytes, joined to the ring like a freed block;
 // `chosen` receives the node that covers it.
-__attribute__((noinline)) bool NodeFromMoreMemory(Space space, std::uint32_t need, Node& chosen) {
+__attribute__((noinline)) FreeNode* NodeFromMoreMemory(Space space, std::uint32_t need) {
     Stretch stretch;
     if (!GetMoreMemory(space, need, stretch)) {
-        return false;
+        return nullptr;
     }
-    const Node added{stretch.address, At<FreeNode>(stretch.address)};
-    return added.node != nullptr &&
-           Insert(space, added, stretch.length, chosen) == InsertResult::Inserted;
+    auto* added = At<FreeNode>(stretch.address);
+    FreeNode* chosen = nullptr;
+    if (added == nullptr ||
+        Insert(space, added, stretch.length, chosen) != InsertResult::Inserted) {
+        return nullptr;
+    }
+    return chosen;
 }
 
 // --- releasing an empty segment -----------------------------------------------
 
-void ReleaseSegment(Space space, SegmentHeader* segment, Node poolNode) {
+void ReleaseSegment(Space space, SegmentHeader* segment, FreeNode* node) {
     SpaceHeader* header = space.header;
     const SegmentHandle handle = platform::HandleOf(segment->pSelf);
-    FreeNode* node = poolNode.node;
     // Only a segment whose whole pool area is one free node is given back.
     if (node->pSelf != platform::MakeFarAddress(handle, kPoolOffset) ||
         node->cbBlock != segment->lengthUnits * kBlockGrain - kPoolOffset) {
@@ -632,22 +662,24 @@ uint32_t STMALLOCATESTORAGE(uint32_t hSpace, uint32_t ulSize) {
     // 3.
     SpaceLock lock(space);
     // 4. Next fit from the rover.
-    Node chosen = FindFit(space, need);
+    FreeNode* chosen = FindFit(space, need);
     // 5. Nothing fits: more memory, joined to the ring like a freed block.
-    if (chosen.node == nullptr && !NodeFromMoreMemory(space, need, chosen)) [[unlikely]] {
-        return 0;
+    if (chosen == nullptr) [[unlikely]] {
+        chosen = NodeFromMoreMemory(space, need);
+        if (chosen == nullptr) {
+            return 0;
+        }
     }
     // 6. Take the block from the chosen node.
-    const Node block = Take(space, chosen, need);
+    void* block = Take(space, chosen, need);
     // 7. One more use of its segment (the chosen node's).
-    auto* segment = InSameSegment<SegmentHeader>(chosen.node, kSegmentHeaderOffset);
+    auto* segment = InSameSegment<SegmentHeader>(chosen, kSegmentHeaderOffset);
     segment->ulUseCount += 1;
     segment->liveBlocks += 1;
     // 8. Zero-filled, with its length in front.
-    std::memset(static_cast<void*>(block.node), 0, need);
-    std::memcpy(static_cast<void*>(block.node), &need, sizeof need);
+    ClearBlock(block, need);
     // 9.
-    return block.address + kLengthWordSize;
+    return FarOf(block) + kLengthWordSize;
 }
 
 uint16_t STMFREESTORAGE(uint32_t hSpace, uint32_t pBlock) {
@@ -659,28 +691,32 @@ uint16_t STMFREESTORAGE(uint32_t hSpace, uint32_t pBlock) {
     if (!Open(hSpace, space)) {
         return 0;
     }
-    // 2. The block and its length word.
-    const std::uint32_t block = pBlock - kLengthWordSize;
+    // Blocks start on the 16-byte grain, so the addresses handed out lie 4
+    // bytes past it (and at offset 4 or more).
+    if (pBlock % kBlockGrain != kLengthWordSize) {
+        return 0;
+    }
     // 3.
     SpaceLock lock(space);
     SegmentHeader* segment = SegmentOfSpace(space, pBlock);
-    if (segment == nullptr || platform::OffsetOf(pBlock) < kLengthWordSize) {
+    if (segment == nullptr) {
         return 0; // not an address of this space
     }
-    // The block lies in the segment just found (its offset is at least 0).
-    const std::uint16_t offset = platform::OffsetOf(block);
+    // 2. The block and its length word; the block lies in the segment just
+    // found.
+    const std::uint16_t offset = platform::OffsetOf(pBlock - kLengthWordSize);
     auto* blockNode = InSameSegment<FreeNode>(segment, offset);
-    const std::uint32_t poolStart = kPoolOffset + (segment == space.first() ? kSpaceHeaderSize : 0);
-    const std::uint32_t segmentLength = segment->lengthUnits * kBlockGrain;
     std::uint32_t length = 0;
     std::memcpy(&length, static_cast<const void*>(blockNode), sizeof length);
-    if (offset < poolStart || offset % kBlockGrain != 0 || length < kBlockGrain ||
-        length % kBlockGrain != 0 || offset + length > segmentLength || segment->liveBlocks == 0) {
+    const std::uint32_t poolStart = kPoolOffset + (segment == space.first() ? kSpaceHeaderSize : 0);
+    const std::uint64_t blockEnd = std::uint64_t{offset} + length;
+    if (offset < poolStart || length % kBlockGrain != 0 || length == 0 ||
+        blockEnd > segment->lengthUnits * kBlockGrain || segment->liveBlocks == 0) {
         return 0; // no block handed out by this space, or its length word is damaged
     }
     // 4. Back into the ring, merged with its neighbours.
-    Node merged;
-    if (Insert(space, {block, blockNode}, length, merged) != InsertResult::Inserted) {
+    FreeNode* merged = nullptr;
+    if (Insert(space, blockNode, length, merged) != InsertResult::Inserted) {
         return 0; // freed already
     }
     // 5. One use less; an empty segment other than the first is released.

@@ -34,6 +34,9 @@ namespace {
 
 constexpr int kDefaultEntryLimit = 32;
 constexpr int kListItemHandleRole = Qt::UserRole + 1;
+// The item's text as the program gave it (code page bytes), so that the
+// program reads it back, and finds and sorts by it, without a conversion.
+constexpr int kListItemBytesRole = Qt::UserRole + 2;
 
 std::uint32_t kindOf(std::uint32_t styleBits, std::uint32_t mask) {
     return styleBits & mask;
@@ -657,25 +660,26 @@ struct ListAccess {
 struct ListWidgetAccess : ListAccess {
     explicit ListWidgetAccess(QListWidget* list) : list(list) {}
     int count() const override { return list->count(); }
-    std::string text(int index) const override { return fromQt(list->item(index)->text()); }
+    std::string text(int index) const override {
+        const QListWidgetItem* item = list->item(index);
+        const QVariant bytes = item->data(kListItemBytesRole);
+        return bytes.isValid() ? bytes.toByteArray().toStdString() : fromQt(item->text());
+    }
     void insert(int index, const std::string& text) override {
-        auto* item = new QListWidgetItem(toQt(text));
-        item->setData(kListItemHandleRole, qlonglong(0));
-        list->insertItem(index, item);
+        list->insertItem(index, makeItem(text, 0));
     }
     // Each item gets its text and handle before it joins the list, so the
     // list hears of it once, as a new row.
     void append(const ListItem* items, int count) override {
-        for (int i = 0; i < count; ++i) {
-            auto* item = new QListWidgetItem(toQt(itemText(items[i])));
-            item->setData(kListItemHandleRole, qlonglong(items[i].handle));
-            list->addItem(item);
-        }
+        for (int i = 0; i < count; ++i)
+            list->addItem(makeItem(itemText(items[i]), items[i].handle));
     }
     void remove(int index) override { delete list->takeItem(index); }
     void clear() override { list->clear(); }
     void setText(int index, const std::string& text) override {
-        list->item(index)->setText(toQt(text));
+        QListWidgetItem* item = list->item(index);
+        item->setText(toQt(text));
+        item->setData(kListItemBytesRole, QByteArray::fromStdString(text));
     }
     std::intptr_t handle(int index) const override {
         return static_cast<std::intptr_t>(
@@ -703,6 +707,14 @@ struct ListWidgetAccess : ListAccess {
         return item == nullptr ? 0 : list->row(item);
     }
     QListWidget* list;
+
+private:
+    static QListWidgetItem* makeItem(const std::string& text, std::intptr_t handle) {
+        auto* item = new QListWidgetItem(toQt(text));
+        item->setData(kListItemBytesRole, QByteArray::fromStdString(text));
+        item->setData(kListItemHandleRole, qlonglong(handle));
+        return item;
+    }
 };
 
 struct ComboAccess : ListAccess {

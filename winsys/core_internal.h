@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <string>
 
 namespace winsys::detail {
@@ -34,6 +35,14 @@ int parentHeight(const WindowObject& object);
 void topLevelCreated(Window window);
 void topLevelTextChanged(Window window);
 void topLevelDestroyed(Window window);
+
+// Work a window's first picture does not need (deferred_work.cpp): run on
+// the window thread just after the first paint of any window, or soon when
+// nothing paints.  Work deferred after the first paint runs on the next turn
+// of the message loop.
+void deferPastFirstPaint(std::function<void()> work);
+// Told by every window's paint.
+void notePainted();
 
 // The toolkit's style with the layer's changes (toolkit_style.cpp).
 void useLayerStyle();

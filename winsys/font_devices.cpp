@@ -3,12 +3,13 @@
 #include "winsys/font_devices.h"
 
 #include "winsys/paint.h"
+#include "winsys/printer/printer_module.h"
 
 #include <QFont>
 #include <QFontMetricsF>
-#include <QPrinter>
-#include <QPrinterInfo>
 #include <QString>
+
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -111,6 +112,40 @@ bool knowsFace(const Device& device, const std::string& face) {
     return false;
 }
 
+// The printer module from beside this library (never from a search path),
+// loaded on the first question about a printer and kept while the process
+// runs: the toolkit's printing library it brings is not unloaded under a
+// running application.  Null when it cannot be loaded.
+TalvornPrinterQuery* printerQuery() {
+    static TalvornPrinterQuery* const query = []() -> TalvornPrinterQuery* {
+        Dl_info self{};
+        if (dladdr(reinterpret_cast<void*>(&openPrinterFonts), &self) == 0 ||
+            self.dli_fname == nullptr)
+            return nullptr;
+        const std::string library = self.dli_fname;
+        const std::size_t slash = library.rfind('/');
+        if (slash == std::string::npos)
+            return nullptr;
+        const std::string path = library.substr(0, slash + 1) + printer::kModuleFile;
+        void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (module == nullptr)
+            return nullptr;
+        return reinterpret_cast<TalvornPrinterQuery*>(dlsym(module, printer::kQueryEntry));
+    }();
+    return query;
+}
+
+struct PrinterAnswer {
+    std::string name;
+    int dotsPerInch = 0;
+};
+
+void takePrinterAnswer(void* context, const char* name, int dotsPerInch) {
+    auto* answer = static_cast<PrinterAnswer*>(context);
+    answer->name = name;
+    answer->dotsPerInch = dotsPerInch;
+}
+
 } // namespace
 
 FontDevice openDisplayFonts() {
@@ -118,19 +153,12 @@ FontDevice openDisplayFonts() {
 }
 
 FontDevice openPrinterFonts(const std::string& printerName) {
-    QPrinter printer(QPrinter::HighResolution);
-    std::string name = printerName;
-    if (!printerName.empty()) {
-        const QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromStdString(printerName));
-        if (info.isNull())
-            return 0;
-        printer.setPrinterName(info.printerName());
-    } else if (const QPrinterInfo info = QPrinterInfo::defaultPrinter(); !info.isNull()) {
-        printer.setPrinterName(info.printerName());
-        name = info.printerName().toStdString();
-    }
-    const int dpi = printer.resolution();
-    return addDevice(Device{DeviceKind::Printer, "PRINTER:" + name, Size{dpi, dpi}, {}});
+    TalvornPrinterQuery* query = printerQuery();
+    PrinterAnswer answer;
+    if (query == nullptr || query(printerName.c_str(), takePrinterAnswer, &answer) == 0)
+        return 0;
+    const int dpi = answer.dotsPerInch;
+    return addDevice(Device{DeviceKind::Printer, "PRINTER:" + answer.name, Size{dpi, dpi}, {}});
 }
 
 FontDevice openMemoryFonts(const std::string& key, Size resolution,

@@ -73,9 +73,14 @@ void menuClosed(Window menu) {
     giveFocusBack(object->menuState->focusBefore, object->owner, false);
 }
 
-// Every pull-down tells when it opens and closes.
+void buildPullDowns(WindowObject& menu);
+
+// Every pull-down tells when it opens and closes; one that opens has its
+// items.
 void watchPullDown(QMenu* pulldown, Window menu, Window frame, int id) {
     QObject::connect(pulldown, &QMenu::aboutToShow, [menu, frame, id] {
+        if (WindowObject* object = menuObject(menu))
+            buildPullDowns(*object);
         rememberFocus(menu);
         if (id != frameid::SysMenu)
             send(frame, msg::InitMenu, id, 0);
@@ -103,14 +108,19 @@ void deliverMenuCommand(Window menu, int id) {
     send(frame, systemCommand ? msg::SysCommand : msg::Command, id, makeParam(source::Menu, 1));
 }
 
-QAction* addItem(WindowObject& menu, QMenu* into, QAction* before, const MenuItemTemplate& item);
+// Whether a pull-down's items are made with it or later (see UnbuiltPullDown).
+enum class Contents { Now, Later };
+
+QAction* addItem(WindowObject& menu, QMenu* into, QAction* before, const MenuItemTemplate& item,
+                 Contents contents = Contents::Now);
 
 void addItems(WindowObject& menu, QMenu* into, const std::vector<MenuItemTemplate>& items) {
     for (const MenuItemTemplate& item : items)
         addItem(menu, into, nullptr, item);
 }
 
-QAction* addItem(WindowObject& menu, QMenu* into, QAction* before, const MenuItemTemplate& item) {
+QAction* addItem(WindowObject& menu, QMenu* into, QAction* before, const MenuItemTemplate& item,
+                 Contents contents) {
     MenuState& state = *menu.menuState;
     QAction* action = nullptr;
     if (item.separator) {
@@ -119,7 +129,10 @@ QAction* addItem(WindowObject& menu, QMenu* into, QAction* before, const MenuIte
     } else if (!item.items.empty()) {
         auto* pulldown = new QMenu(menuLabel(item.text), state.bar);
         pulldown->setFont(toQtFont(standardDialogFont()));
-        addItems(menu, pulldown, item.items);
+        if (contents == Contents::Later)
+            state.unbuilt.push_back(UnbuiltPullDown{pulldown, item.id, item.items});
+        else
+            addItems(menu, pulldown, item.items);
         action = pulldown->menuAction();
         if (item.id != 0)
             state.pulldowns[item.id] = pulldown;
@@ -162,9 +175,82 @@ Window createMenu(WindowObject& frame, const MenuTemplate& menuTemplate) {
     bar->setFont(toQtFont(standardDialogFont()));
     object.menuState->bar = bar;
     attachWidget(object, bar);
-    addItems(object, nullptr, menuTemplate.items);
+    // The bar shows its titles in the first picture; the pull-downs get
+    // their items after it.
+    for (const MenuItemTemplate& item : menuTemplate.items)
+        addItem(object, nullptr, nullptr, item, Contents::Later);
     bar->show();
-    return object.handle;
+    const Window handle = object.handle;
+    deferPastFirstPaint([handle] {
+        if (WindowObject* menu = menuObject(handle))
+            buildPullDowns(*menu);
+    });
+    return handle;
+}
+
+void buildPullDowns(WindowObject& menu) {
+    MenuState& state = *menu.menuState;
+    if (state.unbuilt.empty())
+        return;
+    std::vector<UnbuiltPullDown> unbuilt = std::move(state.unbuilt);
+    state.unbuilt.clear();
+    for (const UnbuiltPullDown& entry : unbuilt)
+        if (!entry.pulldown.isNull())
+            addItems(menu, entry.pulldown, entry.items);
+    for (int id : state.madeCheckable)
+        if (auto found = state.actions.find(id); found != state.actions.end())
+            found->second->setCheckable(true);
+    state.madeCheckable.clear();
+}
+
+// --- Items of pull-downs not made yet ----------------------------------------
+
+struct UnbuiltItem {
+    std::vector<MenuItemTemplate>* in = nullptr;
+    std::size_t index = 0;
+    MenuItemTemplate& item() const { return (*in)[index]; }
+};
+
+// The last item of that id, in the order the items are made (a pull-down
+// after its items), as the table of actions keeps the last one made.
+void findLastItem(std::vector<MenuItemTemplate>& items, int id, UnbuiltItem& found) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        findLastItem(items[i].items, id, found);
+        if (items[i].id == id && !items[i].separator)
+            found = UnbuiltItem{&items, i};
+    }
+}
+
+// An item with an action of its own once made: an id and no separator.
+UnbuiltItem unbuiltItem(Window menu, int id) {
+    UnbuiltItem found;
+    WindowObject* object = menuObject(menu);
+    if (object == nullptr || id == 0)
+        return found;
+    for (UnbuiltPullDown& entry : object->menuState->unbuilt)
+        if (!entry.pulldown.isNull())
+            findLastItem(entry.items, id, found);
+    return found;
+}
+
+std::vector<MenuItemTemplate>* unbuiltItemsOf(MenuState& state, const QMenu* pulldown) {
+    for (UnbuiltPullDown& entry : state.unbuilt)
+        if (entry.pulldown == pulldown)
+            return &entry.items;
+    return nullptr;
+}
+
+void setAttribute(MenuItemTemplate& item, std::uint16_t attribute, bool on) {
+    item.attributes =
+        static_cast<std::uint16_t>(on ? item.attributes | attribute : item.attributes & ~attribute);
+}
+
+// A call that the templates cannot answer has every item made first.
+WindowObject* builtMenuObject(Window menu) {
+    WindowObject* object = menuObject(menu);
+    if (object != nullptr)
+        buildPullDowns(*object);
+    return object;
 }
 
 // The container that holds the item with that id (a pull-down or the bar).
@@ -547,37 +633,55 @@ Window systemMenu(Window window) {
 }
 
 bool checkMenuItem(Window menu, int id, bool checked) {
-    QAction* action = actionOf(menu, id);
-    if (action == nullptr)
+    if (QAction* action = actionOf(menu, id)) {
+        action->setCheckable(true);
+        action->setChecked(checked);
+        return true;
+    }
+    const UnbuiltItem unbuilt = unbuiltItem(menu, id);
+    if (unbuilt.in == nullptr)
         return false;
-    action->setCheckable(true);
-    action->setChecked(checked);
+    setAttribute(unbuilt.item(), menuattr::Checked, checked);
+    menuObject(menu)->menuState->madeCheckable.insert(id);
     return true;
 }
 
 bool isMenuItemChecked(Window menu, int id) {
-    QAction* action = actionOf(menu, id);
-    return action != nullptr && action->isChecked();
+    if (QAction* action = actionOf(menu, id))
+        return action->isChecked();
+    const UnbuiltItem unbuilt = unbuiltItem(menu, id);
+    return unbuilt.in != nullptr && (unbuilt.item().attributes & menuattr::Checked) != 0;
 }
 
 bool enableMenuItem(Window menu, int id, bool enabled) {
-    QAction* action = actionOf(menu, id);
-    if (action == nullptr)
+    if (QAction* action = actionOf(menu, id)) {
+        action->setEnabled(enabled);
+        return true;
+    }
+    const UnbuiltItem unbuilt = unbuiltItem(menu, id);
+    if (unbuilt.in == nullptr)
         return false;
-    action->setEnabled(enabled);
+    setAttribute(unbuilt.item(), menuattr::Disabled, !enabled);
     return true;
 }
 
 bool isMenuItemEnabled(Window menu, int id) {
-    QAction* action = actionOf(menu, id);
-    return action != nullptr && action->isEnabled();
+    if (QAction* action = actionOf(menu, id))
+        return action->isEnabled();
+    const UnbuiltItem unbuilt = unbuiltItem(menu, id);
+    return unbuilt.in != nullptr && (unbuilt.item().attributes & menuattr::Disabled) == 0;
 }
 
 bool setMenuItemText(Window menu, int id, const std::string& text) {
     QAction* action = actionOf(menu, id);
     WindowObject* object = menuObject(menu);
-    if (action == nullptr || object == nullptr)
-        return false;
+    if (action == nullptr || object == nullptr) {
+        const UnbuiltItem unbuilt = unbuiltItem(menu, id);
+        if (unbuilt.in == nullptr)
+            return false;
+        unbuilt.item().text = text;
+        return true;
+    }
     action->setText(menuLabel(text));
     object->menuState->texts[id] = text;
     return true;
@@ -585,8 +689,12 @@ bool setMenuItemText(Window menu, int id, const std::string& text) {
 
 std::string menuItemText(Window menu, int id) {
     WindowObject* object = menuObject(menu);
-    if (object == nullptr || actionOf(menu, id) == nullptr)
+    if (object == nullptr)
         return std::string();
+    if (actionOf(menu, id) == nullptr) {
+        const UnbuiltItem unbuilt = unbuiltItem(menu, id);
+        return unbuilt.in != nullptr ? unbuilt.item().text : std::string();
+    }
     return object->menuState->texts[id];
 }
 
@@ -595,9 +703,19 @@ bool insertMenuItem(Window menu, int pullDownId, int position, const MenuItemTem
     if (object == nullptr)
         return false;
     auto found = object->menuState->pulldowns.find(pullDownId);
-    if (found == object->menuState->pulldowns.end())
-        return false;
+    if (found == object->menuState->pulldowns.end()) {
+        // Perhaps a pull-down inside one whose items are not made yet.
+        if (object->menuState->unbuilt.empty())
+            return false;
+        buildPullDowns(*object);
+        return insertMenuItem(menu, pullDownId, position, item);
+    }
     QMenu* pulldown = found->second;
+    if (std::vector<MenuItemTemplate>* items = unbuiltItemsOf(*object->menuState, pulldown)) {
+        const bool within = position >= 0 && position < static_cast<int>(items->size());
+        items->insert(within ? items->begin() + position : items->end(), item);
+        return true;
+    }
     const QList<QAction*> actions = pulldown->actions();
     QAction* before = position >= 0 && position < actions.size() ? actions[position] : nullptr;
     addItem(*object, pulldown, before, item);
@@ -605,6 +723,13 @@ bool insertMenuItem(Window menu, int pullDownId, int position, const MenuItemTem
 }
 
 bool removeMenuItem(Window menu, int id) {
+    if (actionOf(menu, id) == nullptr) {
+        const UnbuiltItem unbuilt = unbuiltItem(menu, id);
+        if (unbuilt.in == nullptr)
+            return false;
+        unbuilt.in->erase(unbuilt.in->begin() + static_cast<std::ptrdiff_t>(unbuilt.index));
+        return true;
+    }
     WindowObject* object = menuObject(menu);
     QAction* action = actionOf(menu, id);
     if (object == nullptr || action == nullptr)
@@ -619,7 +744,7 @@ bool removeMenuItem(Window menu, int id) {
 }
 
 bool menuItemExists(Window menu, int id) {
-    return actionOf(menu, id) != nullptr;
+    return actionOf(menu, id) != nullptr || unbuiltItem(menu, id).in != nullptr;
 }
 
 std::vector<int> menuItemIds(Window menu, int pullDownId) {
@@ -628,14 +753,24 @@ std::vector<int> menuItemIds(Window menu, int pullDownId) {
     if (object == nullptr)
         return ids;
     auto found = object->menuState->pulldowns.find(pullDownId);
-    if (found == object->menuState->pulldowns.end())
+    if (found == object->menuState->pulldowns.end()) {
+        if (object->menuState->unbuilt.empty())
+            return ids;
+        buildPullDowns(*object);
+        return menuItemIds(menu, pullDownId);
+    }
+    if (const auto* items = unbuiltItemsOf(*object->menuState, found->second)) {
+        for (const MenuItemTemplate& item : *items)
+            ids.push_back(item.separator ? 0 : item.id);
         return ids;
+    }
     for (QAction* action : found->second->actions())
         ids.push_back(action->isSeparator() ? 0 : action->property("winsysMenuId").toInt());
     return ids;
 }
 
 bool chooseMenuItem(Window menu, int id) {
+    builtMenuObject(menu);
     QAction* action = actionOf(menu, id);
     if (action == nullptr || !action->isEnabled() || action->menu() != nullptr)
         return false;

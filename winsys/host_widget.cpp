@@ -57,6 +57,7 @@ protected:
             painter.setClipRect(part);
             painter.drawImage(part.topLeft(), object->backing, part);
         }
+        detail::notePainted();
     }
 
     // The program paints each part with its own update rectangle, on the

@@ -27,6 +27,7 @@
 #include <mutex>
 #include <optional>
 #include <png.h>
+#include <thread>
 
 namespace winsys {
 
@@ -160,6 +161,22 @@ const std::vector<DatabaseFace>& databaseFaces() {
     return faces;
 }
 
+// The thread that reads the font database ahead; joined before the process
+// ends at the latest.
+struct FontReader {
+    std::thread thread;
+    ~FontReader() { finish(); }
+    void finish() {
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
+FontReader& fontReader() {
+    static FontReader reader;
+    return reader;
+}
+
 const DatabaseFace* faceNamed(const std::string& name) {
     static const std::map<std::string, std::size_t> byName = [] {
         std::map<std::string, std::size_t> names;
@@ -260,13 +277,47 @@ bool standsForItself(char16_t c) {
 // text; without the shaper a page of forum text appears markedly sooner.
 // Anything else (a character the font lacks, marks that combine, scripts
 // that join) is left to the toolkit's shaping.
+//
+// The font's pitch and its raw font are looked up once for a run of texts
+// in the same font (the rows of a list, the lines of a page).
+struct PlainFont {
+    QFont font;
+    bool known = false;
+    bool fixedPitch = false;
+    QRawFont raw;
+};
+
+void lookUpPlainFont(PlainFont& plain, const QFont& font) {
+    plain.font = font;
+    plain.known = true;
+    plain.fixedPitch = QFontInfo(font).fixedPitch();
+    plain.raw = plain.fixedPitch ? QRawFont::fromFont(font) : QRawFont();
+}
+
+// Kept on the window thread only, and never destroyed: a font outliving the
+// toolkit would be released after it.
+PlainFont plainFontOf(const QFont& font) {
+    static auto* last = new PlainFont;
+    if (!isWindowThread()) {
+        PlainFont plain;
+        lookUpPlainFont(plain, font);
+        return plain;
+    }
+    if (!last->known || !(last->font == font))
+        lookUpPlainFont(*last, font);
+    return *last;
+}
+
 std::optional<QGlyphRun> plainRun(const QFont& font, const QString& text) {
-    if (text.isEmpty() || !QFontInfo(font).fixedPitch())
+    if (text.isEmpty())
+        return std::nullopt;
+    const PlainFont plain = plainFontOf(font);
+    if (!plain.fixedPitch)
         return std::nullopt;
     for (QChar c : text)
         if (!standsForItself(c.unicode()))
             return std::nullopt;
-    const QRawFont raw = QRawFont::fromFont(font);
+    const QRawFont& raw = plain.raw;
     if (!raw.isValid())
         return std::nullopt;
     const QList<quint32> glyphs = raw.glyphIndexesForString(text);
@@ -546,7 +597,9 @@ void selectNamedFace(QFont& font, const FontSpec& spec) {
                                              : QStringLiteral("Sans Serif"));
 }
 
-QFont toQtFont(const FontSpec& spec) {
+namespace {
+
+QFont makeQtFont(const FontSpec& spec) {
     QFont font;
     selectNamedFace(font, spec);
     font.setPointSize(spec.pointSize > 0 ? spec.pointSize : kDefaultPointSize);
@@ -554,6 +607,29 @@ QFont toQtFont(const FontSpec& spec) {
     font.setStrikeOut(spec.attributes & fontattr::StrikeOut);
     drawAsThePrograms(font);
     return font;
+}
+
+} // namespace
+
+// The last font asked for is kept: a list paints each of its rows, and a
+// window each of its paints, in one font.
+QFont toQtFont(const FontSpec& spec) {
+    struct Made {
+        FontSpec spec;
+        QFont font;
+        bool known = false;
+    };
+    // Kept on the window thread only, and never destroyed (see plainFontOf).
+    static auto* last = new Made;
+    if (!isWindowThread())
+        return makeQtFont(spec);
+    if (!last->known || last->spec.face != spec.face || last->spec.pointSize != spec.pointSize ||
+        last->spec.attributes != spec.attributes) {
+        last->font = makeQtFont(spec);
+        last->spec = spec;
+        last->known = true;
+    }
+    return last->font;
 }
 
 FontSpec standardDialogFont() {
@@ -687,6 +763,20 @@ std::vector<FontFace> enumerateFonts() {
     }
     return faces;
 }
+
+namespace detail {
+
+void readFontsAhead() {
+    FontReader& reader = fontReader();
+    if (!reader.thread.joinable())
+        reader.thread = std::thread([] { databaseFaces(); });
+}
+
+void finishReadingFonts() {
+    fontReader().finish();
+}
+
+} // namespace detail
 
 std::string fixedPitchFace() {
     static const std::string face = findFixedPitchFace();

@@ -43,4 +43,11 @@ extern ControlPaint* currentControlPaint;
 QImage* bitmapImage(Bitmap bitmap);
 Bitmap storeBitmap(const QImage& image);
 
+// The font database (the toolkit's, and the faces the layer knows of it) is
+// read on a thread of its own from the moment the application object exists,
+// while the program goes on starting; the first use of a font waits for the
+// rest of the read.  finishReadingFonts waits for a read still running.
+void readFontsAhead();
+void finishReadingFonts();
+
 } // namespace winsys::detail

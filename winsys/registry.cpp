@@ -7,6 +7,7 @@
 // for its windows, all at once with a short time limit.
 
 #include "winsys/registry.h"
+#include "winsys/core_internal.h"
 #include "winsys/frame.h"
 #include "winsys/registry_qt.h"
 #include "winsys/window.h"
@@ -100,6 +101,7 @@ struct LocalState {
         {0x1508, RemoteMessageRule::NoBlock},      // editor presence query
     };
     bool connectTried = false;
+    bool connectDeferred = false; // to be tried after the first paint
     bool connected = false;
     DesktopObject* object = nullptr;
     std::map<QString, bool> callerChecked; // unique bus name -> same user
@@ -234,6 +236,21 @@ void connectToBus() {
     if (!requestName(bus, serviceOf(ownProcess())))
         return;
     state.connected = true;
+}
+
+// The first window's picture does not wait for the bus: the connection is
+// made just after the first paint, or as soon as it is asked about.
+void connectAfterFirstPaint() {
+    LocalState& state = local();
+    if (state.connectTried || state.connectDeferred)
+        return;
+    state.connectDeferred = true;
+    detail::deferPastFirstPaint(connectToBus);
+}
+
+void connectIfDeferred() {
+    if (local().connectDeferred && isWindowThread())
+        connectToBus();
 }
 
 // --- Local delivery ------------------------------------------------------------------
@@ -541,7 +558,7 @@ namespace {
 class Registrar final : public TopLevelObserver {
 public:
     void created(Window window) override {
-        connectToBus();
+        connectAfterFirstPaint();
         std::lock_guard lock(local().mutex);
         local().windows.insert(window);
     }
@@ -584,6 +601,7 @@ namespace winsys {
 using namespace registry_detail;
 
 std::vector<DesktopWindow> ListDesktopWindows() {
+    connectIfDeferred();
     std::vector<DesktopWindow> result;
     for (Window window : registeredWindows()) {
         if (isWindow(window))
@@ -755,6 +773,7 @@ RemoteMessageRule RemoteMessageRuleOf(Msg msg) {
 }
 
 bool DesktopRegistryConnected() {
+    connectIfDeferred();
     return local().connected;
 }
 

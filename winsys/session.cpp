@@ -44,6 +44,7 @@ bool initialise(int* argc, char** argv) {
     }
     if (qobject_cast<QApplication*>(QApplication::instance()) == nullptr)
         return false;
+    readFontsAhead();
     QApplication::setQuitOnLastWindowClosed(false);
     useLayerStyle();
     startMessaging();
@@ -57,6 +58,7 @@ void terminate() {
     for (Window window : topLevelWindows())
         destroyWindow(window);
     stopMessaging();
+    finishReadingFonts();
     QApplication::processEvents();
 }
 

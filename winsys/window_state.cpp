@@ -3,9 +3,11 @@
 // a worker thread may make run on the window thread while it waits.
 #include "winsys/core_internal.h"
 
+#include <QAbstractScrollArea>
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
+#include <QScrollBar>
 
 #include <cstdlib>
 
@@ -201,9 +203,20 @@ void enableUpdate(Window window, bool enabled) {
         return;
     }
 
+    WindowObject* object = find(window);
     QWidget* widget = widgetOf(window);
-    if (widget != nullptr)
-        widget->setUpdatesEnabled(enabled);
+    if (widget == nullptr)
+        return;
+    // A list box holds off its items and its scroll bars; its frame does not
+    // change with them and is not painted again when they show.
+    auto* area = qobject_cast<QAbstractScrollArea*>(widget);
+    if (object != nullptr && object->kind == Kind::ListBox && area != nullptr) {
+        area->viewport()->setUpdatesEnabled(enabled);
+        area->verticalScrollBar()->setUpdatesEnabled(enabled);
+        area->horizontalScrollBar()->setUpdatesEnabled(enabled);
+        return;
+    }
+    widget->setUpdatesEnabled(enabled);
 }
 
 bool setWindowStyle(Window window, std::uint32_t mask, std::uint32_t bits) {

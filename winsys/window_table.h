@@ -4,6 +4,7 @@
 #pragma once
 
 #include "winsys/message.h"
+#include "winsys/resources.h"
 #include "winsys/types.h"
 #include "winsys/window.h"
 
@@ -17,6 +18,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,12 +49,24 @@ enum class Kind {
     Mle,
 };
 
+// A pull-down of the menu bar whose items are not made yet: they are made
+// when it first opens, just after the window's first paint, or when a call
+// needs them; until then calls that change or read items change or read
+// these templates.
+struct UnbuiltPullDown {
+    QPointer<QMenu> pulldown;
+    int id = 0;
+    std::vector<MenuItemTemplate> items;
+};
+
 struct MenuState {
     QMenuBar* bar = nullptr;
     QPointer<QWidget> focusBefore;    // had the keyboard when the menu opened
     std::map<int, QAction*> actions;  // command items and pull-downs by id
     std::map<int, QMenu*> pulldowns;  // pull-downs by id
     std::map<int, std::string> texts; // code-page texts by id
+    std::vector<UnbuiltPullDown> unbuilt;
+    std::set<int> madeCheckable; // unbuilt items a check call gave room for a mark
 };
 
 // Window words are 4 bytes each, at byte indexes 0, 4, 8, ...; frames,

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include <utility>
 
 namespace talvorn {
 
@@ -164,13 +165,15 @@ int ColourOfSetting(int tableIndex) {
 void BuildFontTable() {
     std::vector<FontFamilyEntry>& table = Process().fontTable;
     table.clear();
-    std::vector<FontFace> faces = enumerateFonts();
-    std::stable_sort(faces.begin(), faces.end(), [](const FontFace& a, const FontFace& b) {
-        return PreferenceOf(a.family) < PreferenceOf(b.family);
-    });
-    for (const FontFace& face : faces) {
-        if (!face.fixedPitch || face.bold || face.italic)
-            continue;
+    // The faces the table can hold, the preferred families first, else in
+    // the database's order; each face's preference is worked out once.
+    std::vector<std::pair<int, FontFace>> faces;
+    for (FontFace& face : enumerateFonts())
+        if (face.fixedPitch && !face.bold && !face.italic)
+            faces.emplace_back(PreferenceOf(face.family), std::move(face));
+    std::stable_sort(faces.begin(), faces.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [preference, face] : faces) {
         const std::string family = FamilyName(face.family);
         const bool known = std::any_of(table.begin(), table.end(), [&](const FontFamilyEntry& e) {
             return e.family == family;

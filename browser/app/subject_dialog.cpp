@@ -90,19 +90,10 @@ void ShowBusy(bool busy) {
 
 // --- Building ----------------------------------------------------------------
 
-void RefreshSubjects(Window dialog, SubjectDialogState& state, bool sorted) {
+// A request of its own for the worker; when there is no worker to take it,
+// the dialog answers itself with no items.
+void PostSubjectRequest(Window dialog, SubjectDialogState& state, Window list, bool sorted) {
     BrowseWindow& window = *state.window;
-    browser::BrowserWindowData& d = window.data;
-    if (d.SubjectsValid)
-        return;
-    setItemText(dialog, ID_SUBJECT_COUNT, kSearching);
-    const Window list = item(dialog, ID_SUBJECT_LIST);
-    // The items shown so far may point at lines of another forum.
-    send(list, msg::ListDeleteAll);
-    enableUpdate(list, false);
-    d.SubjectsBusy = 1;
-    ShowBusy(true);
-
     auto request = std::make_shared<SubjectRequest>();
     request->list = list;
     request->window = SharedWindowOf(window.hwndClient);
@@ -118,6 +109,23 @@ void RefreshSubjects(Window dialog, SubjectDialogState& state, bool sorted) {
         window.subjectRequests -= 1;
         post(dialog, UM_WORKDONE, 0, request->number);
     }
+}
+
+void RefreshSubjects(Window dialog, SubjectDialogState& state, bool sorted) {
+    browser::BrowserWindowData& d = state.window->data;
+    if (d.SubjectsValid)
+        return;
+    // The worker starts at once: its answer is handled on this thread, so
+    // only after the dialog has done its part below.
+    const Window list = item(dialog, ID_SUBJECT_LIST);
+    PostSubjectRequest(dialog, state, list, sorted);
+    setItemText(dialog, ID_SUBJECT_COUNT, kSearching);
+    // The items shown so far may point at lines of another forum; they go
+    // with repainting held off, so the list is painted once, when filled.
+    enableUpdate(list, false);
+    send(list, msg::ListDeleteAll);
+    d.SubjectsBusy = 1;
+    ShowBusy(true);
 }
 
 // The items go to the list box in one message, each with its handle.

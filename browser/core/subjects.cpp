@@ -6,6 +6,7 @@
 #include "platform/codepage.h"
 
 #include <algorithm>
+#include <functional>
 #include <string_view>
 #include <unordered_map>
 
@@ -22,6 +23,14 @@ std::string_view subjectOf(std::string_view line, int column) {
     return start == std::string_view::npos ? std::string_view() : subject.substr(start);
 }
 
+// Hashes a text by its view, so that a line's subject is looked up in place.
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const {
+        return std::hash<std::string_view>{}(text);
+    }
+};
+
 } // namespace
 
 std::vector<SubjectItem> BuildSubjectList(const BrowserWindowData& window, bool sorted) {
@@ -29,28 +38,37 @@ std::vector<SubjectItem> BuildSubjectList(const BrowserWindowData& window, bool 
     if (window.LinesShown == 0) {
         return items;
     }
-    // Items by their upper-case text, so that a subject is matched against
-    // the list in one look-up however long the list is.
+    // Items by the texts seen so far and by their upper-case text.  Most
+    // lines repeat a text exactly, found at once in the first map; only a
+    // text not seen before is folded, once, and matched in the second.
     const int codePage = platform::ProcessCodePage();
-    std::unordered_map<std::string, std::size_t> itemOfText;
-    std::string key;
+    std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> itemOfSeenText;
+    std::unordered_map<std::string, std::size_t> itemOfFoldedText;
     for (int from = window.FirstLine; window.StopSem.load() == 0;) {
         int column = -1;
         int hit = FindLine(window, kSubjectTag, true, false, from, column);
         if (hit < 0) {
             break;
         }
+        from = hit + 1;
         std::string_view subject = subjectOf(LineText(window, hit), column);
-        key.assign(subject);
-        platform::ToUpperInPlace(key, codePage);
-        auto found = itemOfText.find(key);
-        if (found == itemOfText.end()) {
-            itemOfText.emplace(key, items.size());
+        auto seen = itemOfSeenText.find(subject);
+        if (seen != itemOfSeenText.end()) {
+            items[seen->second].count += 1;
+            continue;
+        }
+        std::string folded(subject);
+        platform::ToUpperInPlace(folded, codePage);
+        auto found = itemOfFoldedText.find(folded);
+        std::size_t item = items.size();
+        if (found == itemOfFoldedText.end()) {
+            itemOfFoldedText.emplace(std::move(folded), item);
             items.push_back(SubjectItem{std::string(subject), 1, hit});
         } else {
-            items[found->second].count += 1;
+            item = found->second;
+            items[item].count += 1;
         }
-        from = hit + 1;
+        itemOfSeenText.emplace(std::string(subject), item);
     }
     // No two items are equal letter case aside, so sorting at the end gives
     // the order that inserting each item in its sorted place gives.

@@ -26,7 +26,7 @@ expected_layout() {
                 ;;
             esac
         done
-        for library in talvorn_platform talvorn_winsys stgpool stddlgs relayh32; do
+        for library in talvorn_platform talvorn_winsys talvorn_winsys_printer stgpool stddlgs relayh32; do
             echo "lib/talvorn/lib$library.so"
         done
         for help in TALVORN.HLP TVUPLD.HLP TVDNLOAD.HLP; do

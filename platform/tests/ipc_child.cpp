@@ -16,6 +16,7 @@
 #include <string_view>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace platform;
 
@@ -219,6 +220,74 @@ int FastSemTakeOnce(const char* name) {
     return FastSemCount(name, 1);
 }
 
+// The block of the hand-over timing tests: {FastSafeRamSem at 0, held flag
+// at 16, release time at 24, take time at 32}, times in nanoseconds of the
+// monotonic clock (the same in every process).
+struct TimedSemBlock {
+    FastSafeRamSem sem;
+    std::uint16_t pad;
+    std::uint32_t held;
+    std::uint32_t reserved;
+    std::uint64_t releasedAt;
+    std::uint64_t takenAt;
+};
+
+std::uint64_t NowNs() {
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                          std::chrono::steady_clock::now().time_since_epoch())
+                                          .count());
+}
+
+// Takes the semaphore (waiting for it), notes when, and gives it back.
+int FastSemTakeTimed(const char* name) {
+    SharedMemory memory;
+    if (const Rc rc = SharedMemory::Open(name, memory); rc != kOk) {
+        return rc;
+    }
+    auto* block = static_cast<TimedSemBlock*>(memory.data());
+    if (RequestFastSafeRamSem(&block->sem) != kOk) {
+        return 101;
+    }
+    __atomic_store_n(&block->takenAt, NowNs(), __ATOMIC_RELAXED);
+    return ReleaseFastSafeRamSem(&block->sem) == kOk ? 0 : 102;
+}
+
+// Holds the semaphore until a waiter is counted, then notes when and
+// releases it.
+int FastSemHoldReleaseTimed(const char* name) {
+    SharedMemory memory;
+    if (const Rc rc = SharedMemory::Open(name, memory); rc != kOk) {
+        return rc;
+    }
+    auto* block = static_cast<TimedSemBlock*>(memory.data());
+    if (RequestFastSafeRamSem(&block->sem) != kOk) {
+        return 101;
+    }
+    __atomic_store_n(&block->held, 1, __ATOMIC_RELEASE);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (__atomic_load_n(ipc_detail::WaiterCount(&block->sem), __ATOMIC_RELAXED) == 0) {
+        if (std::chrono::steady_clock::now() > limit) {
+            return 102;
+        }
+        SleepMs(1);
+    }
+    SleepMs(2); // the waiter is asleep by now
+    __atomic_store_n(&block->releasedAt, NowNs(), __ATOMIC_RELAXED);
+    return ReleaseFastSafeRamSem(&block->sem) == kOk ? 0 : 103;
+}
+
+// 0 when this process releases by a plain store after one request and
+// release, 1 when by an exchange.
+int FastSemReleaseMode() {
+    alignas(4) unsigned char raw[16] = {};
+    auto* sem = reinterpret_cast<FastSafeRamSem*>(raw);
+    InitFastSafeRamSem(sem);
+    if (RequestFastSafeRamSem(sem) != kOk || ReleaseFastSafeRamSem(sem) != kOk) {
+        return 101;
+    }
+    return ipc_detail::ReleasesByStore() ? 0 : 1;
+}
+
 int FastSemHoldAndDie(const char* name) {
     SharedMemory memory;
     if (const Rc rc = SharedMemory::Open(name, memory); rc != kOk) {
@@ -332,6 +401,17 @@ int Run(int argc, char** argv) {
     if (command == "as-user") {
         return AsUser(arg(2), argc - 2, argv + 2);
     }
+    // Runs the rest of the command line in a process whose fast-safe
+    // semaphores are released by an exchange: started again, so that the
+    // switch is set when the library loads.
+    if (command == "by-exchange") {
+        setenv("TALVORN_FSRSEM_BY_EXCHANGE", "1", 1);
+        std::vector<char*> rest{argv[0]};
+        rest.insert(rest.end(), argv + 2, argv + argc);
+        rest.push_back(nullptr);
+        execv("/proc/self/exe", rest.data());
+        return 104;
+    }
     if (command == "create-close-loop") {
         return CreateCloseLoop(arg(2), Number(arg(3)));
     }
@@ -380,6 +460,15 @@ int Run(int argc, char** argv) {
     }
     if (command == "fastsem-take-once") {
         return FastSemTakeOnce(arg(2));
+    }
+    if (command == "fastsem-take-timed") {
+        return FastSemTakeTimed(arg(2));
+    }
+    if (command == "fastsem-hold-release-timed") {
+        return FastSemHoldReleaseTimed(arg(2));
+    }
+    if (command == "fastsem-release-mode") {
+        return FastSemReleaseMode();
     }
     if (command == "fastsem-hold-and-die") {
         return FastSemHoldAndDie(arg(2));

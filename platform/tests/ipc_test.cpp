@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -478,7 +479,7 @@ TEST(FastSafeRamSemTest, OwnerNestsAndOthersAreRefused) {
     ASSERT_EQ(RequestFastSafeRamSem(&record.sem), kOk);
     ASSERT_EQ(RequestFastSafeRamSem(&record.sem), kOk);
     EXPECT_EQ(record.sem.nesting, 2);
-    EXPECT_EQ(record.sem.ownerTid, static_cast<std::uint16_t>(ThisThreadId()));
+    EXPECT_EQ(record.sem.semaphore, ThisThreadId());
 
     std::thread other([&] {
         EXPECT_EQ(ReleaseFastSafeRamSem(&record.sem), kNotOwner);
@@ -508,39 +509,195 @@ TEST(FastSafeRamSemTest, BadRecordsAreRefused) {
     EXPECT_EQ(RequestFastSafeRamSem(nullptr), kInvalidParameter);
 }
 
-// Two processes with several threads each count under one semaphore in a
-// named block; no increment may be lost.
-TEST(FastSafeRamSemTest, SerialisesThreadsOfTwoProcesses) {
-    SharedMemory memory;
-    ASSERT_EQ(SharedMemory::Create("\\SHAREMEM\\COUNTER", 32, memory), kOk);
-    auto* sem = static_cast<FastSafeRamSem*>(memory.data());
-    InitFastSafeRamSem(sem);
-    auto* counter =
-        reinterpret_cast<volatile std::uint32_t*>(static_cast<char*>(memory.data()) + 16);
-    constexpr std::uint32_t kRounds = 20000;
-    constexpr int kThreads = 3;
+// A process releases by a plain store once it registered for system-wide
+// barriers; one started with the switch set (and one where the system has
+// no such barrier) by an exchange.
+TEST(FastSafeRamSemTest, ReleaseModeFollowsRegistration) {
+    SemRecord record{};
+    InitFastSafeRamSem(&record.sem);
+    const int expected = ipc_detail::ReleasesByStore() ? 0 : 1;
+    EXPECT_EQ(RunChild({"fastsem-release-mode"}), expected);
+    EXPECT_EQ(RunChild({"by-exchange", "fastsem-release-mode"}), 1);
+}
 
-    Child child({"fastsem-count", "\\SHAREMEM\\COUNTER", std::to_string(kRounds)});
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&] {
-            for (std::uint32_t i = 0; i < kRounds; ++i) {
-                ASSERT_EQ(RequestFastSafeRamSem(sem), kOk);
-                const std::uint32_t value = *counter;
-                if (i % 64 == 0) {
-                    std::this_thread::yield();
+// Many threads of one process and a second process count under one
+// semaphore in a named block; no increment may be lost, whichever way the
+// second process releases.
+TEST(FastSafeRamSemTest, SerialisesThreadsOfTwoProcesses) {
+    struct Case {
+        const char* label;
+        std::vector<std::string> childPrefix;
+    };
+    const Case cases[] = {
+        {"child releases by store", {}},
+        {"child releases by exchange", {"by-exchange"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        SharedMemory memory;
+        ASSERT_EQ(SharedMemory::Create("\\SHAREMEM\\COUNTER", 32, memory), kOk);
+        auto* sem = static_cast<FastSafeRamSem*>(memory.data());
+        InitFastSafeRamSem(sem);
+        auto* counter =
+            reinterpret_cast<volatile std::uint32_t*>(static_cast<char*>(memory.data()) + 16);
+        constexpr std::uint32_t kRounds = 20000;
+        constexpr int kThreads = 6;
+
+        std::vector<std::string> arguments = c.childPrefix;
+        arguments.insert(arguments.end(),
+                         {"fastsem-count", "\\SHAREMEM\\COUNTER", std::to_string(kRounds)});
+        Child child(arguments);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&] {
+                for (std::uint32_t i = 0; i < kRounds; ++i) {
+                    ASSERT_EQ(RequestFastSafeRamSem(sem), kOk);
+                    const std::uint32_t value = *counter;
+                    if (i % 64 == 0) {
+                        std::this_thread::yield();
+                    }
+                    *counter = value + 1;
+                    ReleaseFastSafeRamSem(sem);
                 }
-                *counter = value + 1;
-                ReleaseFastSafeRamSem(sem);
-            }
+            });
+        }
+        for (auto& thread : threads) {
+            thread.join();
+        }
+        EXPECT_EQ(child.WaitFor(kNoHangMs * 6), 0);
+        EXPECT_EQ(*counter, kRounds * (kThreads + 1));
+        EXPECT_EQ(sem->semaphore, 0u);
+        EXPECT_EQ(sem->waiters, 0);
+    }
+}
+
+// The block of the hand-over timing tests, as the child lays it out.
+struct TimedSemBlock {
+    FastSafeRamSem sem;
+    std::uint16_t pad;
+    std::uint32_t held;
+    std::uint32_t reserved;
+    std::uint64_t releasedAt;
+    std::uint64_t takenAt;
+};
+
+std::uint64_t NowNs() {
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+            .count());
+}
+
+// Waits (10 s at most) until the semaphore counts a waiter.
+bool WaiterCountedWithin(FastSafeRamSem* sem, long ms) {
+    const auto limit = Clock::now() + std::chrono::milliseconds(ms);
+    while (__atomic_load_n(ipc_detail::WaiterCount(sem), __ATOMIC_RELAXED) == 0) {
+        if (Clock::now() > limit) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// One hand-over: this thread holds the semaphore, a waiter (a thread or a
+// process) sleeps on it, and this thread releases it once.
+void HandOverToWaiter(TimedSemBlock* block, const char* name, bool waiterIsProcess) {
+    ASSERT_EQ(RequestFastSafeRamSem(&block->sem), kOk);
+    std::thread waiterThread;
+    std::optional<Child> waiterProcess;
+    if (waiterIsProcess) {
+        waiterProcess.emplace(std::vector<std::string>{"fastsem-take-timed", name});
+    } else {
+        waiterThread = std::thread([block] {
+            EXPECT_EQ(RequestFastSafeRamSem(&block->sem), kOk);
+            __atomic_store_n(&block->takenAt, NowNs(), __ATOMIC_RELAXED);
+            EXPECT_EQ(ReleaseFastSafeRamSem(&block->sem), kOk);
         });
     }
-    for (auto& thread : threads) {
-        thread.join();
+    EXPECT_TRUE(WaiterCountedWithin(&block->sem, kNoHangMs));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2)); // asleep by now
+    block->releasedAt = NowNs();
+    EXPECT_EQ(ReleaseFastSafeRamSem(&block->sem), kOk);
+    if (waiterIsProcess) {
+        EXPECT_EQ(waiterProcess->WaitFor(kNoHangMs), 0);
+    } else {
+        waiterThread.join();
     }
-    EXPECT_EQ(child.Wait(), 0);
-    EXPECT_EQ(*counter, kRounds * (kThreads + 1));
-    EXPECT_EQ(sem->semaphore, 0u);
+}
+
+// One hand-over the other way: a process holds it until this thread waits,
+// then releases it once.
+void HandOverFromProcess(TimedSemBlock* block, const char* name, bool byExchange) {
+    std::vector<std::string> arguments;
+    if (byExchange) {
+        arguments.push_back("by-exchange");
+    }
+    arguments.insert(arguments.end(), {"fastsem-hold-release-timed", name});
+    Child holder(arguments);
+    const auto limit = Clock::now() + std::chrono::milliseconds(kNoHangMs);
+    while (__atomic_load_n(&block->held, __ATOMIC_ACQUIRE) == 0 && Clock::now() < limit) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(__atomic_load_n(&block->held, __ATOMIC_ACQUIRE), 1u);
+    ASSERT_EQ(RequestFastSafeRamSem(&block->sem), kOk);
+    block->takenAt = NowNs();
+    EXPECT_EQ(ReleaseFastSafeRamSem(&block->sem), kOk);
+    EXPECT_EQ(holder.WaitFor(kNoHangMs), 0);
+}
+
+// One release wakes the waiter at once, not when its 100 ms liveness slice
+// ends: in every round the wait ends well within 90 ms of the release (a
+// lost wake-up shows as the rest of the slice, about 98 ms here).
+TEST(FastSafeRamSemTest, ReleaseWakesTheWaiterAtOnce) {
+    enum class Way { ToThread, ToProcess, FromProcess, FromProcessByExchange };
+    struct Case {
+        const char* label;
+        Way way;
+    };
+    const Case cases[] = {
+        {"to a thread of this process", Way::ToThread},
+        {"to another process", Way::ToProcess},
+        {"from another process", Way::FromProcess},
+        {"from a process that releases by exchange", Way::FromProcessByExchange},
+    };
+    constexpr int kRounds = 20;
+    constexpr std::uint64_t kPromptNs = 90'000'000;
+    const char* name = "\\SHAREMEM\\WAKEUP";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        SharedMemory memory;
+        ASSERT_EQ(SharedMemory::Create(name, sizeof(TimedSemBlock), memory), kOk);
+        auto* block = static_cast<TimedSemBlock*>(memory.data());
+        InitFastSafeRamSem(&block->sem);
+        int prompt = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            block->held = 0;
+            block->releasedAt = 0;
+            block->takenAt = 0;
+            switch (c.way) {
+            case Way::ToThread:
+                HandOverToWaiter(block, name, false);
+                break;
+            case Way::ToProcess:
+                HandOverToWaiter(block, name, true);
+                break;
+            case Way::FromProcess:
+                HandOverFromProcess(block, name, false);
+                break;
+            case Way::FromProcessByExchange:
+                HandOverFromProcess(block, name, true);
+                break;
+            }
+            const std::uint64_t released = block->releasedAt;
+            const std::uint64_t taken = block->takenAt;
+            if (released != 0 && taken >= released && taken - released < kPromptNs) {
+                ++prompt;
+            }
+        }
+        EXPECT_EQ(prompt, kRounds);
+        EXPECT_EQ(block->sem.semaphore, 0u);
+        EXPECT_EQ(block->sem.waiters, 0);
+    }
 }
 
 // A thread and another process wait while the owner holds the semaphore;
@@ -562,11 +719,11 @@ TEST(FastSafeRamSemTest, ReleaseHandsItToWaitersOfTwoProcesses) {
     });
     // Released only once somebody sleeps on it.
     const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(kNoHangMs);
-    while ((__atomic_load_n(ipc_detail::SemaphoreWord(sem), __ATOMIC_RELAXED) & 0x80000000u) == 0 &&
+    while (__atomic_load_n(ipc_detail::WaiterCount(sem), __ATOMIC_RELAXED) < 2 &&
            std::chrono::steady_clock::now() < limit) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    EXPECT_NE(sem->semaphore & 0x80000000u, 0u);
+    EXPECT_EQ(sem->waiters, 2);
     EXPECT_EQ(*counter, 0u);
     ASSERT_EQ(ReleaseFastSafeRamSem(sem), kOk);
 

@@ -303,6 +303,39 @@ TEST_F(ProfileTest, ValuesPersistAndAreSharedBetweenHandles) {
     EXPECT_EQ(text, "two");
 }
 
+// Bytes 18 and 19 of a database file: the write and read versions of its
+// format, 2 in the write-ahead log's journal mode and 1 in the rollback
+// journal's.
+void setFileFormatVersions(const std::string& file, char version) {
+    std::fstream database(file, std::ios::in | std::ios::out | std::ios::binary);
+    database.seekp(18);
+    const char versions[2] = {version, version};
+    database.write(versions, 2);
+}
+
+// A profile is kept in the write-ahead log's journal mode, which shows as
+// its log file beside it while it is open: a reopened profile of ours is
+// only read, and one found in another journal mode is set back to it.
+TEST_F(ProfileTest, AReopenedProfileReadsTheSameInTheWriteAheadLogMode) {
+    const std::string log = path("test.prf") + "-wal";
+    {
+        Profile profile = openNew();
+        ASSERT_EQ(profile.writeString("APP", "KEY", "kept"), kOk);
+        EXPECT_TRUE(fs::exists(log));
+    }
+    ASSERT_FALSE(fs::exists(log)); // the last close folds the log into the file
+    for (const char version : {'\2', '\1'}) {
+        setFileFormatVersions(path("test.prf"), version);
+        Profile reopened;
+        ASSERT_EQ(reopened.openHostPath(path("test.prf")), kOk) << int(version);
+        EXPECT_TRUE(fs::exists(log)) << int(version);
+        std::string text;
+        EXPECT_TRUE(reopened.queryString("APP", "KEY", text));
+        EXPECT_EQ(text, "kept");
+        EXPECT_EQ(reopened.writeString("APP", "KEY", "kept"), kOk);
+    }
+}
+
 TEST_F(ProfileTest, ClosedProfileAnswersMissingAndRefusesWrites) {
     Profile profile = openNew();
     ASSERT_EQ(profile.writeString("APP", "KEY", "v"), kOk);
@@ -351,6 +384,28 @@ TEST_F(ProfileTest, AnEmptyFileBecomesAProfile) {
     Profile profile;
     ASSERT_EQ(profile.openHostPath(path("empty.prf")), kOk);
     EXPECT_EQ(profile.writeString("A", "K", "v"), kOk);
+}
+
+// A new profile and its log files are the user's alone; a file that
+// already exists keeps its mode.
+TEST_F(ProfileTest, ANewProfileAndItsLogAreTheUsersAlone) {
+    const mode_t old = umask(022);
+    {
+        Profile profile = openNew("private.prf");
+        ASSERT_EQ(profile.writeString("A", "K", "v"), kOk);
+        for (const char* name : {"private.prf", "private.prf-wal", "private.prf-shm"}) {
+            struct stat info {};
+            ASSERT_EQ(stat(path(name).c_str(), &info), 0) << name;
+            EXPECT_EQ(info.st_mode & 0777, 0600u) << name;
+        }
+    }
+    { std::ofstream shared(path("shared.prf")); }
+    fs::permissions(path("shared.prf"), fs::perms(0644));
+    { Profile profile = openNew("shared.prf"); }
+    struct stat info {};
+    ASSERT_EQ(stat(path("shared.prf").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
+    umask(old);
 }
 
 TEST_F(ProfileTest, NamedProfileOpensByDosPathCaseInsensitively) {

@@ -388,9 +388,15 @@ TEST_F(SpaceTest, BadFreesAreRefusedAndChangeNothing) {
     }
     EXPECT_EQ(Ring(space), before);
     EXPECT_EQ(UseCountOf(space), uses);
-    // A damaged length word is refused too.
-    std::memset(static_cast<char*>(StgPointer(neighbour)) - 4, 0x7F, 4);
-    EXPECT_EQ(STMFREESTORAGE(space, neighbour), 0);
+    // A damaged length word is refused too: not on the grain, zero, running
+    // past the segment, and one so large that the block's end wraps round
+    // 2^32 to a small offset.
+    const std::uint32_t damaged[] = {0x7F7F7F7Fu, 0, 4096, 0xFFFFFFF0u};
+    for (const std::uint32_t length : damaged) {
+        std::memcpy(static_cast<char*>(StgPointer(neighbour)) - 4, &length, sizeof length);
+        EXPECT_EQ(STMFREESTORAGE(space, neighbour), 0) << std::hex << length;
+        EXPECT_EQ(Ring(space), before) << std::hex << length;
+    }
     EXPECT_EQ(STMFREESTORAGE(other, foreign), 1);
     EXPECT_EQ(STMTERMSTORAGESPACE(other), 1);
 }

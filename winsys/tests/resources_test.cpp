@@ -12,6 +12,8 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QImage>
+#include <QMenu>
+#include <QMenuBar>
 
 #include <gtest/gtest.h>
 
@@ -105,6 +107,117 @@ TEST_F(Resources, MenuItemsKeepIdsTextsChecksAndEnabledState) {
     EXPECT_TRUE(setMenuItemText(bar, 501, "~1. FORUM.ONE"));
     EXPECT_EQ(menuItemText(bar, 501), "~1. FORUM.ONE");
     destroyWindow(windows.frame);
+}
+
+// A bar with a pull-down that holds a pull-down of its own.
+ResourceModule NestedMenuModule() {
+    MenuItemTemplate recent{30, "~Recent", 0, {}, false};
+    recent.items = {{301, "~1. FORUM.ONE", 0, {}, false}, {302, "~2. FORUM.TWO", 0, {}, false}};
+    MenuItemTemplate file{10, "~File", 0, {}, false};
+    file.items = {{257, "View another ~file...\tCtrl+O", 0, {}, false},
+                  menuSeparator(),
+                  {258, "Cop~y append", menuattr::Disabled, {}, false},
+                  {259, "Line ~numbers", menuattr::Checked, {}, false},
+                  recent,
+                  {260, "E~xit", 0, {}, false}};
+    MenuItemTemplate window{20, "~Window", 0, {}, false};
+    window.items = {{400, "(no windows)", menuattr::Disabled, {}, false}};
+    ResourceModule module;
+    module.menus = {MenuTemplate{256, {file, window}}};
+    return module;
+}
+
+// Every item of a pull-down as the toolkit shows it, pull-downs inside it
+// after their title.
+std::vector<std::string> ShownItems(const QMenu& pulldown) {
+    std::vector<std::string> shown;
+    for (const QAction* action : pulldown.actions()) {
+        if (action->isSeparator()) {
+            shown.push_back("-");
+            continue;
+        }
+        shown.push_back(action->text().toStdString() + (action->isEnabled() ? "" : " disabled") +
+                        (action->isCheckable() ? " checkable" : "") +
+                        (action->isChecked() ? " checked" : ""));
+        if (action->menu() != nullptr)
+            for (const std::string& inner : ShownItems(*action->menu()))
+                shown.push_back("  " + inner);
+    }
+    return shown;
+}
+
+std::vector<std::vector<std::string>> ShownPullDowns(Window bar) {
+    std::vector<std::vector<std::string>> shown;
+    const auto* widget = qobject_cast<QMenuBar*>(detail::widgetOf(bar));
+    if (widget == nullptr)
+        return shown;
+    for (const QAction* title : widget->actions())
+        if (title->menu() != nullptr)
+            shown.push_back(ShownItems(*title->menu()));
+    return shown;
+}
+
+// The items of a pull-down are made after the window's first paint; calls
+// made before then must leave the menu as they leave one made at once, and
+// answer as it does.
+TEST_F(Resources, MenuCallsBeforeTheItemsAreMadeActAsOnMadeItems) {
+    const ResourceModule module = NestedMenuModule();
+    const auto makeFrame = [&module] {
+        return createStandardFrame(kDesktopWindow, style::Visible, frameflag::Menu, "", "menu test",
+                                   0, &module, 256);
+    };
+    const FrameWindows made = makeFrame();
+    const FrameWindows later = makeFrame();
+    const Window madeBar = frameMenu(made.frame);
+    const Window laterBar = frameMenu(later.frame);
+    ASSERT_NE(madeBar, kNoWindow);
+    ASSERT_NE(laterBar, kNoWindow);
+    EXPECT_FALSE(chooseMenuItem(madeBar, 258)); // any call the templates cannot answer
+    const auto* laterWidget = qobject_cast<QMenuBar*>(detail::widgetOf(laterBar));
+    ASSERT_NE(laterWidget, nullptr);
+    ASSERT_EQ(laterWidget->actions().size(), 2); // the titles are there at once
+    EXPECT_EQ(laterWidget->actions()[0]->text(), QStringLiteral("&File"));
+
+    std::vector<std::string> answers[2];
+    const Window bars[2] = {madeBar, laterBar};
+    for (int i = 0; i < 2; ++i) {
+        const Window bar = bars[i];
+        std::vector<std::string>& said = answers[i];
+        const auto say = [&said](bool answer) { said.push_back(answer ? "yes" : "no"); };
+        say(checkMenuItem(bar, 259, false)); // a checked item unchecked keeps room for a mark
+        say(checkMenuItem(bar, 260, true));  // an unchecked one checked
+        say(checkMenuItem(bar, 302, true));  // inside the inner pull-down
+        say(checkMenuItem(bar, 999, true));  // no such item
+        say(enableMenuItem(bar, 258, true));
+        say(enableMenuItem(bar, 301, false));
+        say(setMenuItemText(bar, 257, "View ~another file..."));
+        say(removeMenuItem(bar, 400));
+        say(insertMenuItem(bar, 20, -1, {401, "~1. FORUM.ONE", menuattr::Checked, {}, false}));
+        say(insertMenuItem(bar, 20, 0, {402, "~Tile", 0, {}, false}));
+        say(insertMenuItem(bar, 30, 1, {303, "~3. FORUM.NEW", 0, {}, false}));
+        say(insertMenuItem(bar, 77, 0, {304, "nowhere", 0, {}, false}));
+        say(isMenuItemChecked(bar, 259));
+        say(isMenuItemChecked(bar, 302));
+        say(isMenuItemEnabled(bar, 258));
+        say(isMenuItemEnabled(bar, 301));
+        say(menuItemExists(bar, 400));
+        say(menuItemExists(bar, 303));
+        said.push_back(menuItemText(bar, 257));
+        said.push_back(menuItemText(bar, 401));
+        for (int pulldown : {10, 20, 30})
+            for (int id : menuItemIds(bar, pulldown))
+                said.push_back(std::to_string(id));
+    }
+    EXPECT_EQ(answers[1], answers[0]);
+
+    // Opening a pull-down makes its items.
+    ASSERT_TRUE(testdrive::clickMenuBarItem(laterBar, 10));
+    EXPECT_TRUE(processMessagesUntil([] { return testdrive::menuOpen(); }, 10000));
+    EXPECT_EQ(ShownPullDowns(laterBar), ShownPullDowns(madeBar));
+    EXPECT_EQ(ShownPullDowns(madeBar)[1],
+              (std::vector<std::string>{"&Tile", "&1. FORUM.ONE checkable checked"}));
+    destroyWindow(made.frame);
+    destroyWindow(later.frame);
 }
 
 TEST_F(Resources, PicturesKeepTheirColoursAndTransparency) {
