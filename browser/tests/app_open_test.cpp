@@ -122,9 +122,12 @@ protected:
                                << (c() / (name + ".ARGS")).string() << "\"\n";
         fs::permissions(program, fs::perms::owner_all);
     }
+    // The arguments the stand-in program `name` was started with, once it
+    // wrote them (a start on a loaded machine may take long: up to a minute).
     std::vector<std::string> ArgumentsOf(const std::string& name) {
         const fs::path file = c() / (name + ".ARGS");
-        for (int i = 0; i < 100 && !fs::exists(file); ++i)
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!fs::exists(file) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         std::vector<std::string> lines;
         std::ifstream in(file);

@@ -302,6 +302,10 @@ struct Host::State {
             Refuse(s, "file " + forumName + " APPEND A not found");
             return;
         }
+        // The request holds its own copy: the upload is used up now, so the
+        // poster's next upload under the same name, made while this one is
+        // still being posted, is the next request's own.
+        disk.Erase(upload);
         const std::string accepted =
             "KONFEX: 1 request for disk " + forumName + " APPEND A accepted.";
         const char letter = s.spec.letter;
@@ -311,12 +315,10 @@ struct Host::State {
         } else {
             s.Print(accepted);
         }
-        Later(acceptDelay + config.konfexMs, [this, forum, bytes, modificationWords, upload,
-                                              letter] {
+        Later(acceptDelay + config.konfexMs, [this, forum, bytes, modificationWords, letter] {
             const bool posted =
                 fora.Post(forum, HostDisk::Records(bytes), modificationWords, std::time(nullptr),
                           config.userId + " at " + config.nodeName);
-            disk.Erase(upload);
             PrintOn(letter, posted ? "KONFEX complete. Append added to forum " + forum.name + "."
                                    : "KONFEX: forum " + forum.name + " could not be written.");
         });

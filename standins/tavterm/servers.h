@@ -9,6 +9,7 @@
 #include "standins/tavterm/relay_callers.h"
 
 #include <atomic>
+#include <cstddef>
 #include <list>
 #include <mutex>
 #include <string>
@@ -48,18 +49,28 @@ public:
     // `error` set when it cannot.
     bool Start(const std::string& path, std::string& error);
     void Stop();
+    // The client threads kept: those of connected clients, and those of
+    // clients that went away and whose threads are not joined yet (the
+    // accept loop joins them within a poll interval).
+    std::size_t ClientThreads();
 
 private:
+    // One connection, served on a thread of its own until the peer goes.
+    struct Client {
+        int fd;
+        bool ended = false; // its thread is done and may be joined
+        std::thread thread;
+    };
     void Accept();
-    void Serve(int fd, hostsim::ClientId client);
+    void JoinEndedClients();
+    void Serve(Client& client, hostsim::ClientId id);
     hostsim::Host& host_;
     std::string path_;
     int listenFd_ = -1;
     std::atomic<bool> stopping_{false};
     std::thread acceptThread_;
     std::mutex lock_;
-    std::list<std::thread> clientThreads_;
-    std::list<int> clientFds_;
+    std::list<Client> clients_;
 };
 
 } // namespace tavterm

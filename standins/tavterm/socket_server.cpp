@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -17,6 +18,9 @@ namespace tavterm {
 namespace {
 
 constexpr mode_t kSocketMode = 0600;
+// How often the accept loop looks whether it is to stop, and joins the
+// threads of clients that went away.
+constexpr int kAcceptPollMs = 200;
 
 // Makes the directories above `path` that are missing.
 void MakeDirectory(const std::string& path) {
@@ -89,22 +93,32 @@ void SocketServer::Stop() {
     listenFd_ = -1;
     {
         std::lock_guard<std::mutex> guard(lock_);
-        for (int fd : clientFds_) {
-            ::shutdown(fd, SHUT_RDWR);
+        for (const Client& client : clients_) {
+            if (!client.ended) {
+                ::shutdown(client.fd, SHUT_RDWR);
+            }
         }
     }
-    for (std::thread& t : clientThreads_) {
-        t.join();
+    // No thread is started any more: the list is only changed by the
+    // threads marking themselves ended.
+    for (Client& client : clients_) {
+        client.thread.join();
     }
-    clientThreads_.clear();
+    clients_.clear();
     ::unlink(path_.c_str());
+}
+
+std::size_t SocketServer::ClientThreads() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return clients_.size();
 }
 
 void SocketServer::Accept() {
     hostsim::ClientId nextClient = 1000;
     while (!stopping_) {
+        JoinEndedClients();
         pollfd p{listenFd_, POLLIN, 0};
-        if (::poll(&p, 1, 200) <= 0) {
+        if (::poll(&p, 1, kAcceptPollMs) <= 0) {
             continue;
         }
         const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -120,13 +134,33 @@ void SocketServer::Accept() {
             continue;
         }
         std::lock_guard<std::mutex> guard(lock_);
-        clientFds_.push_back(fd);
-        const hostsim::ClientId client = nextClient++;
-        clientThreads_.emplace_back([this, fd, client] { Serve(fd, client); });
+        Client& client = clients_.emplace_back(fd);
+        const hostsim::ClientId id = nextClient++;
+        client.thread = std::thread([this, &client, id] { Serve(client, id); });
     }
 }
 
-void SocketServer::Serve(int fd, hostsim::ClientId client) {
+// The threads of clients that went away are joined, so a long session
+// keeps threads only for the clients still connected.
+void SocketServer::JoinEndedClients() {
+    std::list<Client> ended;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        for (auto at = clients_.begin(); at != clients_.end();) {
+            const auto next = std::next(at);
+            if (at->ended) {
+                ended.splice(ended.end(), clients_, at);
+            }
+            at = next;
+        }
+    }
+    for (Client& client : ended) {
+        client.thread.join();
+    }
+}
+
+void SocketServer::Serve(Client& client, hostsim::ClientId id) {
+    const int fd = client.fd;
     std::vector<unsigned char> data(kMaxWireData);
     for (;;) {
         WireRequest request{};
@@ -139,16 +173,16 @@ void SocketServer::Serve(int fd, hostsim::ClientId client) {
         std::int16_t rc = request.rc;
         const std::size_t capacity = std::max<std::size_t>(request.capacity, request.bytes);
         const std::size_t wrote =
-            host_.Call(client, request.function, data.data(), capacity, length, rc);
+            host_.Call(id, request.function, data.data(), capacity, length, rc);
         WireAnswer answer{length, rc, static_cast<std::uint16_t>(std::min(wrote, capacity))};
         if (!WriteAll(fd, &answer, sizeof answer) || !WriteAll(fd, data.data(), answer.bytes)) {
             break;
         }
     }
-    host_.ClientGone(client);
+    host_.ClientGone(id);
     std::lock_guard<std::mutex> guard(lock_);
-    clientFds_.remove(fd);
     ::close(fd);
+    client.ended = true;
 }
 
 } // namespace tavterm

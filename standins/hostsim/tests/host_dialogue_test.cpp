@@ -52,13 +52,14 @@ protected:
         return at != 0 && at >= lowest && at <= highest;
     }
     bool WaitWithin(const std::string& text, int lowest, int highest) {
-        for (int i = 0; i < 100; ++i) {
-            if (Within(text, lowest, highest)) {
-                return true;
+        const auto deadline = std::chrono::steady_clock::now() + kHangLimit;
+        while (!Within(text, lowest, highest)) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        return false;
+        return true;
     }
 
     // Whether the screen is one the programs go on from.

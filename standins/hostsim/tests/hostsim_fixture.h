@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +17,10 @@
 #include <thread>
 
 namespace hostsim::testing {
+
+// What the host does in the background (a tool that runs for a while) is
+// waited for up to this; a wait that takes longer is taken to hang.
+inline constexpr std::chrono::milliseconds kHangLimit{60000};
 
 inline std::string ReadText(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -73,15 +78,17 @@ struct Client {
         std::int16_t length = static_cast<std::int16_t>(parameter.size());
         return Call(function, parameter, length);
     }
-    // Waits until the text shows on the connected session's screen.
-    bool WaitFor(const std::string& text, int tries = 100) {
-        for (int i = 0; i < tries; ++i) {
-            if (Search(text) != 0) {
-                return true;
+    // Waits until the text shows on the connected session's screen; false
+    // when it did not within `limit`.
+    bool WaitFor(const std::string& text, std::chrono::milliseconds limit = kHangLimit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (Search(text) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        return false;
+        return true;
     }
 };
 

@@ -209,6 +209,33 @@ TEST_F(HostTest, KonfexAppendsTheUploadedFileWithAHeaderLine) {
     EXPECT_EQ(after.substr(after.size() - 8), "Changed\n");
 }
 
+// The poster goes on to its next upload as soon as KONFEX took the last
+// one, while that one is still being posted: the upload is used up when it
+// is taken, so the next upload under the same name is the next request's own.
+TEST_F(HostTest, KonfexTakesTheUploadAtOnceSoTheNextUploadIsTheNextRequestsOwn) {
+    HostConfig config = Config();
+    config.konfexMs = 1000; // the first posting still runs while the next is uploaded
+    Host host(config);
+    Client c{host};
+    c.Connect('A');
+    for (const char* body : {"Subject: one\r\nFirst\r\n", "Subject: two\r\nSecond\r\n"}) {
+        SCOPED_TRACE(body);
+        WriteText(root / "pc" / "$$APP$$.TMP", body);
+        ASSERT_EQ(c.Transfer(kSendFile, "C:\\$$APP$$.TMP A:MYNOTES APPEND A3 (ASCII CRLF LRECL 98"),
+                  3);
+        c.Keys("@C");
+        c.Keys("KONFEX SENDTO  HOSTNODE CONFER TOOLS APPEND MYNOTES          @E");
+        EXPECT_NE(c.Search(" request for disk"), 0);
+        EXPECT_FALSE(fs::exists(root / "disk" / "MYNOTES.APPEND.A"));
+    }
+    ASSERT_TRUE(host.WaitIdle(kHangLimit));
+    const std::string forum = ReadText(root / "fora" / "MYNOTES.FOR");
+    const std::size_t first = forum.find("First\n");
+    ASSERT_NE(first, std::string::npos) << forum;
+    EXPECT_EQ(forum.find("First\n", first + 1), std::string::npos) << forum;
+    EXPECT_NE(forum.find("Second\n", first), std::string::npos) << forum;
+}
+
 TEST_F(HostTest, KonfexRefusesWhatItCannotPost) {
     Host host(Config());
     Client c{host};
@@ -313,7 +340,7 @@ TEST_F(HostTest, ToolThatNeverCompletes) {
     f.toolNeverCompletes = true;
     host.SetFaults(f);
     c.Keys("RQTLSTUP USER1 A@E");
-    EXPECT_FALSE(c.WaitFor("RQTLSTUP complete.", 10));
+    EXPECT_FALSE(c.WaitFor("RQTLSTUP complete.", std::chrono::milliseconds(200)));
 }
 
 TEST_F(HostTest, DialMenusReachMainAndOpenTheConference) {

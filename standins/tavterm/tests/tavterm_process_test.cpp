@@ -87,10 +87,13 @@ int RunToEnd(const std::vector<std::string>& args, const fs::path& output, std::
     return status;
 }
 
-// A running tavterm; ended with SIGTERM unless the test kills it.
+// A running tavterm, ready once it said so on its standard output (which
+// goes to a file of its own); ended with SIGTERM unless the test kills it.
+// A socket file alone does not tell: a killed terminal leaves its own.
 class Terminal {
 public:
-    explicit Terminal(const fs::path& root, std::vector<std::string> extra = {}) {
+    explicit Terminal(const fs::path& root, std::vector<std::string> extra = {})
+        : output_(root / ("terminal-" + std::to_string(++started_) + ".out")) {
         std::vector<std::string> args{(ProgramDirectory() / "tavterm").string(),
                                       "--headless",
                                       "--disk",
@@ -105,12 +108,13 @@ public:
             argv.push_back(a.data());
         }
         argv.push_back(nullptr);
-        EXPECT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
-        // Ready once its socket answers.
-        for (int i = 0; i < 200 && !fs::exists(tavterm::SocketPath()); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        EXPECT_TRUE(WaitUntilReady()) << "tavterm did not get ready: " << ReadText(output_);
     }
     ~Terminal() { End(SIGTERM); }
     // A terminal that does not end on `signal` within the hang limit is
@@ -126,6 +130,27 @@ public:
     }
     pid_t pid = -1;
     int exitStatus = -1;
+
+private:
+    // Its relay objects and its socket are there once it printed this.
+    bool WaitUntilReady() {
+        const auto deadline = std::chrono::steady_clock::now() + kHangLimit;
+        while (ReadText(output_).find("tavterm ready\n") == std::string::npos) {
+            int status = 0;
+            if (pid <= 0 || waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                return false;
+            }
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+
+    fs::path output_;
+    static inline int started_ = 0;
 };
 
 class TavtermProcessTest : public ::testing::Test {
@@ -156,15 +181,20 @@ protected:
         std::int16_t length = static_cast<std::int16_t>(text.size());
         return Call(function, text, length);
     }
+    // Whether `text` is found on the screen, at a position up to 1000,
+    // within the hang limit.
     bool WaitOnScreen(const std::string& text) {
-        for (int i = 0; i < 100; ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + kHangLimit;
+        for (;;) {
             std::int16_t length = static_cast<std::int16_t>(text.size());
             if (Call(6, text, length) == 0 && length <= 1000) {
                 return true;
             }
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        return false;
     }
 
     fs::path root;
