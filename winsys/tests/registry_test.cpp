@@ -268,9 +268,15 @@ TEST_F(RegistryTest, ProcessWaitingForAnAnswerStillAnswersTheOther) {
     DesktopWindow entry;
     ASSERT_TRUE(findChild(entry));
     // The other window lists the desktop while this process waits for it.
+    // Its question to this process has a limit of its own (a second), which
+    // a heavily loaded machine can pass: the listing is asked again a few
+    // times, and a process that never answers while it waits fails each.
+    constexpr int kTries = 5;
     MsgResult others = 0;
-    ASSERT_EQ(SendDesktopMessage(childClient(entry), kListOthers, 0, 0, others),
-              RegistryResult::Ok);
+    for (int attempt = 0; attempt < kTries && others != 1; ++attempt) {
+        ASSERT_EQ(SendDesktopMessage(childClient(entry), kListOthers, 0, 0, others),
+                  RegistryResult::Ok);
+    }
     EXPECT_EQ(others, 1);
 }
 
