@@ -57,6 +57,7 @@ public:
 private:
     // One connection, served on a thread of its own until the peer goes.
     struct Client {
+        explicit Client(int descriptor) : fd(descriptor) {}
         int fd;
         bool ended = false; // its thread is done and may be joined
         std::thread thread;
