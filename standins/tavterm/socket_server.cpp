@@ -141,21 +141,18 @@ void SocketServer::Accept() {
 }
 
 // The threads of clients that went away are joined, so a long session
-// keeps threads only for the clients still connected.
+// keeps threads only for the clients still connected.  A thread marks
+// itself ended under the lock as its last use of it, so it can be joined
+// with the lock held; each client stays in the list until it is erased.
 void SocketServer::JoinEndedClients() {
-    std::list<Client> ended;
-    {
-        std::lock_guard<std::mutex> guard(lock_);
-        for (auto at = clients_.begin(); at != clients_.end();) {
-            const auto next = std::next(at);
-            if (at->ended) {
-                ended.splice(ended.end(), clients_, at);
-            }
-            at = next;
+    std::lock_guard<std::mutex> guard(lock_);
+    for (auto at = clients_.begin(); at != clients_.end();) {
+        if (at->ended) {
+            at->thread.join();
+            at = clients_.erase(at);
+        } else {
+            ++at;
         }
-    }
-    for (Client& client : ended) {
-        client.thread.join();
     }
 }
 

@@ -27,8 +27,8 @@ using tavterm::fuzzing::Check;
 // A client sends at most this much (the socket takes it whole, so the
 // client never waits for the server while it writes).
 constexpr std::size_t kMaxStreamBytes = 32 * 1024;
-// The server keeps one finished thread per client until it stops, so it is
-// started anew after this many clients.
+// The server is started anew after this many clients, so that stopping a
+// server with clients' threads still to join is exercised too.
 constexpr int kClientsPerServer = 256;
 
 std::string SocketPathForFuzzing() {
