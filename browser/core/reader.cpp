@@ -181,13 +181,20 @@ public:
 #if defined(__SSE2__)
         const __m128i cr = _mm_set1_epi8('\r');
         const __m128i lf = _mm_set1_epi8('\n');
-        for (; end - at >= kScanBlock; at += kScanBlock) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-            const int ends = _mm_movemask_epi8(
-                _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
+        // Two blocks a step: a line of the forum is mostly longer than one.
+        for (; end - at >= 2 * kScanBlock; at += 2 * kScanBlock) {
+            const unsigned ends =
+                LineEndsIn(at, cr, lf) | (LineEndsIn(at + kScanBlock, cr, lf) << 16);
             if (ends != 0) {
-                return static_cast<int>(at - data_) + __builtin_ctz(static_cast<unsigned>(ends));
+                return static_cast<int>(at - data_) + __builtin_ctz(ends);
             }
+        }
+        if (end - at >= kScanBlock) {
+            const unsigned ends = LineEndsIn(at, cr, lf);
+            if (ends != 0) {
+                return static_cast<int>(at - data_) + __builtin_ctz(ends);
+            }
+            at += kScanBlock;
         }
 #endif
         for (; at < end; ++at) {
@@ -200,6 +207,15 @@ public:
 
 private:
     static constexpr std::ptrdiff_t kScanBlock = 16;
+
+#if defined(__SSE2__)
+    // One bit for each CR or LF among the sixteen bytes at at.
+    static unsigned LineEndsIn(const char* at, __m128i cr, __m128i lf) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        return static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf))));
+    }
+#endif
 
     const char* data_;
     int end_;
@@ -268,9 +284,14 @@ ReadResult ReadSegment(BrowserWindowData& d) {
     LineEndScanner scanner(seg, end);
     SplitStop stop = SplitStop::Unfinished;
     int longest = d.LongestLine;
+    // Kept in locals while the loop runs: a store into the segment's bytes
+    // could otherwise alias them and have them read again on every line.
+    char** const lineTable = d.LineTable.data();
+    const int firstLine = d.FirstLine;
+    int nextLine = d.NextLine;
     for (;;) {
-        d.LineTable[d.NextLine] = seg + pos;
-        d.NextLine += 1;
+        lineTable[nextLine] = seg + pos;
+        nextLine += 1;
         int lineEnd = scanner.Next(pos);
         bool cut = false;
         // A CR that ends the data may have its LF in the next read.
@@ -297,15 +318,16 @@ ReadResult ReadSegment(BrowserWindowData& d) {
                 pos += 1;
             }
         }
-        if (d.NextLine == kMaxLineSlots) {
+        if (nextLine == kMaxLineSlots) {
             stop = SplitStop::TableFull;
             break;
         }
-        if (d.NextLine == d.FirstLine) {
+        if (nextLine == firstLine) {
             stop = SplitStop::Joined;
             break;
         }
     }
+    d.NextLine = nextLine;
 
     // The head of the file met the part that was read first: the forum is
     // whole, provided the head ends exactly where that part began.
