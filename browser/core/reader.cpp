@@ -19,6 +19,9 @@ namespace browser {
 
 struct ForumFile {
     platform::File file;
+    // Where the next read of the file starts; -1 when not known (after a
+    // failed seek or read).  A file just opened stands at its start.
+    int64_t position = 0;
 };
 
 void ForumFileCloser::operator()(ForumFile* file) const {
@@ -28,21 +31,29 @@ void ForumFileCloser::operator()(ForumFile* file) const {
 namespace {
 
 // Reads up to size bytes at offset; fewer only at the end of the file.
-bool ReadAt(platform::File& file, int64_t offset, char* buffer, std::size_t size,
+// The reads of a load follow one another, so the file is moved only when
+// it does not already stand at offset.
+bool ReadAt(ForumFile& forum, int64_t offset, char* buffer, std::size_t size,
             std::size_t& bytesRead) {
     bytesRead = 0;
-    if (file.seek(offset, platform::SeekOrigin::Begin) != platform::kOk) {
-        return false;
+    if (forum.position != offset) {
+        forum.position = -1;
+        if (forum.file.seek(offset, platform::SeekOrigin::Begin) != platform::kOk) {
+            return false;
+        }
+        forum.position = offset;
     }
     while (bytesRead < size) {
         std::size_t got = 0;
-        if (file.read(buffer + bytesRead, size - bytesRead, got) != platform::kOk) {
+        if (forum.file.read(buffer + bytesRead, size - bytesRead, got) != platform::kOk) {
+            forum.position = -1;
             return false;
         }
         if (got == 0) {
             break;
         }
         bytesRead += got;
+        forum.position += static_cast<int64_t>(got);
     }
     return true;
 }
@@ -181,20 +192,13 @@ public:
 #if defined(__SSE2__)
         const __m128i cr = _mm_set1_epi8('\r');
         const __m128i lf = _mm_set1_epi8('\n');
-        // Two blocks a step: a line of the forum is mostly longer than one.
-        for (; end - at >= 2 * kScanBlock; at += 2 * kScanBlock) {
-            const unsigned ends =
-                LineEndsIn(at, cr, lf) | (LineEndsIn(at + kScanBlock, cr, lf) << 16);
+        for (; end - at >= kScanBlock; at += kScanBlock) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+            const int ends = _mm_movemask_epi8(
+                _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
             if (ends != 0) {
-                return static_cast<int>(at - data_) + __builtin_ctz(ends);
+                return static_cast<int>(at - data_) + __builtin_ctz(static_cast<unsigned>(ends));
             }
-        }
-        if (end - at >= kScanBlock) {
-            const unsigned ends = LineEndsIn(at, cr, lf);
-            if (ends != 0) {
-                return static_cast<int>(at - data_) + __builtin_ctz(ends);
-            }
-            at += kScanBlock;
         }
 #endif
         for (; at < end; ++at) {
@@ -207,15 +211,6 @@ public:
 
 private:
     static constexpr std::ptrdiff_t kScanBlock = 16;
-
-#if defined(__SSE2__)
-    // One bit for each CR or LF among the sixteen bytes at at.
-    static unsigned LineEndsIn(const char* at, __m128i cr, __m128i lf) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        return static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf))));
-    }
-#endif
 
     const char* data_;
     int end_;
@@ -263,7 +258,7 @@ ReadResult ReadSegment(BrowserWindowData& d) {
     }
     const std::size_t asked = static_cast<std::size_t>(kSegmentTextBytes - partial);
     std::size_t n = 0;
-    if (!ReadAt(d.FileHandle->file, p.ReadOffset, seg + partial, asked, n)) {
+    if (!ReadAt(*d.FileHandle, p.ReadOffset, seg + partial, asked, n)) {
         return ReadResult::ReadError;
     }
     p.SegmentFileOffset = p.ReadOffset - partial;
