@@ -455,16 +455,26 @@ Rc File::close() {
 
 Rc OpenFile(std::string_view dosPath, const OpenMode& mode, File& file) {
     file.close();
-    dosfs::ResolvedPath resolved;
-    Rc rc = dosfs::Resolve(dosPath, resolved);
+    dosfs::DosPath path;
+    Rc rc = dosfs::ParseDosPath(dosPath, path);
     if (rc != kOk) {
         return rc;
+    }
+    // A path found as spelled comes with its stat; only one found by the
+    // walk is asked again.
+    dosfs::ResolvedPath resolved;
+    struct stat status {};
+    bool exists = dosfs::ResolveAsSpelled(path, resolved, status);
+    if (!exists) {
+        rc = dosfs::ResolveByWalk(path, resolved);
+        if (rc != kOk) {
+            return rc;
+        }
+        exists = resolved.exists && dosfs::StatOk(resolved.host, status);
     }
     if (resolved.names.empty()) {
         return kAccessDenied; // the root of a drive
     }
-    struct stat status {};
-    const bool exists = resolved.exists && dosfs::StatOk(resolved.host, status);
     if (exists) {
         // A pipe or socket would block the open or never end: only files and
         // devices are opened.

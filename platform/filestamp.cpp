@@ -2,7 +2,6 @@
 
 #include "platform/filestamp.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace platform {
@@ -18,6 +17,13 @@ bool Representable(const DosDateTime& when) {
            when.second <= 61;
 }
 
+// Writes a number of 0 to 99 as two digits; returns the place after them.
+char* PutTwoDigits(int number, char* at) {
+    at[0] = static_cast<char>('0' + number / 10);
+    at[1] = static_cast<char>('0' + number % 10);
+    return at + 2;
+}
+
 } // namespace
 
 void FormatFileStamp(const DosDateTime& when, char (&stamp)[kFileStampSize]) {
@@ -25,8 +31,14 @@ void FormatFileStamp(const DosDateTime& when, char (&stamp)[kFileStampSize]) {
         std::memcpy(stamp, kUnknownFileStamp, kFileStampSize);
         return;
     }
-    std::snprintf(stamp, kFileStampSize, "%02d%02d%02d%02d%02d%02d", when.year - kFirstYear,
-                  when.month, when.day, when.hour, when.minute, when.second / 2);
+    const int fields[] = {when.year - kFirstYear, when.month, when.day, when.hour, when.minute,
+                          when.second / 2};
+    static_assert(2 * (sizeof fields / sizeof fields[0]) == kFileStampLength);
+    char* at = stamp;
+    for (const int field : fields) {
+        at = PutTwoDigits(field, at);
+    }
+    *at = '\0';
 }
 
 std::string FormatFileStamp(const DosDateTime& when) {

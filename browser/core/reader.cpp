@@ -19,6 +19,9 @@ namespace browser {
 
 struct ForumFile {
     platform::File file;
+    // Where the next read of the file starts; -1 when not known (after a
+    // failed seek or read).  A file just opened stands at its start.
+    int64_t position = 0;
 };
 
 void ForumFileCloser::operator()(ForumFile* file) const {
@@ -28,21 +31,29 @@ void ForumFileCloser::operator()(ForumFile* file) const {
 namespace {
 
 // Reads up to size bytes at offset; fewer only at the end of the file.
-bool ReadAt(platform::File& file, int64_t offset, char* buffer, std::size_t size,
+// The reads of a load follow one another, so the file is moved only when
+// it does not already stand at offset.
+bool ReadAt(ForumFile& forum, int64_t offset, char* buffer, std::size_t size,
             std::size_t& bytesRead) {
     bytesRead = 0;
-    if (file.seek(offset, platform::SeekOrigin::Begin) != platform::kOk) {
-        return false;
+    if (forum.position != offset) {
+        forum.position = -1;
+        if (forum.file.seek(offset, platform::SeekOrigin::Begin) != platform::kOk) {
+            return false;
+        }
+        forum.position = offset;
     }
     while (bytesRead < size) {
         std::size_t got = 0;
-        if (file.read(buffer + bytesRead, size - bytesRead, got) != platform::kOk) {
+        if (forum.file.read(buffer + bytesRead, size - bytesRead, got) != platform::kOk) {
+            forum.position = -1;
             return false;
         }
         if (got == 0) {
             break;
         }
         bytesRead += got;
+        forum.position += static_cast<int64_t>(got);
     }
     return true;
 }
@@ -247,7 +258,7 @@ ReadResult ReadSegment(BrowserWindowData& d) {
     }
     const std::size_t asked = static_cast<std::size_t>(kSegmentTextBytes - partial);
     std::size_t n = 0;
-    if (!ReadAt(d.FileHandle->file, p.ReadOffset, seg + partial, asked, n)) {
+    if (!ReadAt(*d.FileHandle, p.ReadOffset, seg + partial, asked, n)) {
         return ReadResult::ReadError;
     }
     p.SegmentFileOffset = p.ReadOffset - partial;
@@ -268,9 +279,14 @@ ReadResult ReadSegment(BrowserWindowData& d) {
     LineEndScanner scanner(seg, end);
     SplitStop stop = SplitStop::Unfinished;
     int longest = d.LongestLine;
+    // Kept in locals while the loop runs: a store into the segment's bytes
+    // could otherwise alias them and have them read again on every line.
+    char** const lineTable = d.LineTable.data();
+    const int firstLine = d.FirstLine;
+    int nextLine = d.NextLine;
     for (;;) {
-        d.LineTable[d.NextLine] = seg + pos;
-        d.NextLine += 1;
+        lineTable[nextLine] = seg + pos;
+        nextLine += 1;
         int lineEnd = scanner.Next(pos);
         bool cut = false;
         // A CR that ends the data may have its LF in the next read.
@@ -297,15 +313,16 @@ ReadResult ReadSegment(BrowserWindowData& d) {
                 pos += 1;
             }
         }
-        if (d.NextLine == kMaxLineSlots) {
+        if (nextLine == kMaxLineSlots) {
             stop = SplitStop::TableFull;
             break;
         }
-        if (d.NextLine == d.FirstLine) {
+        if (nextLine == firstLine) {
             stop = SplitStop::Joined;
             break;
         }
     }
+    d.NextLine = nextLine;
 
     // The head of the file met the part that was read first: the forum is
     // whole, provided the head ends exactly where that part began.
