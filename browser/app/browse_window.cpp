@@ -793,9 +793,13 @@ void PostAnalyse(BrowseWindow& window) {
     if (found == Windows().end())
         return;
     auto* request = new AnalyseRequest{found->second, window.readNumber.fetch_add(1) + 1};
+    // Busy from the moment the request is queued until the worker is done
+    // with it: a stop waits for that before it closes the forum under it.
+    window.workerBusy = true;
     if (!process.worker ||
         !process.worker->post(UM_ANALYSE, window.hwndClient, fromPointer(request))) {
         delete request;
+        window.workerBusy = false;
         browser::Reader(window.data, browser::ReaderMode::Close);
         window.data.AnalysisState = browser::kAnalysisIdle;
     }

@@ -205,6 +205,9 @@ TEST_F(Reopen, EndingTheProgramWhileAForumIsReadStopsTheReadFirst) {
     BrowseWindow& w = Main();
     send(w.hwndClient, UM_LOADFILE, fromPointer(new std::string(big)));
     ASSERT_NE(w.data.AnalysisState.load(), browser::kAnalysisIdle);
+    // The worker's answer waits for this thread, so the read is still the
+    // worker's: the stop must wait for it before the forum is closed.
+    EXPECT_TRUE(w.workerBusy.load());
     const auto start = std::chrono::steady_clock::now();
     Stop();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
