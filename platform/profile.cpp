@@ -192,7 +192,6 @@ Rc prepareSchema(sqlite3* db) {
     return createSchema(db);
 }
 
-// Why a host path cannot hold a profile, before SQLite tries it.
 // A profile this program creates belongs to its user alone: made here with
 // mode 0600 before the database opens it (the database library would use
 // the process's umask), its log files then take the same mode.  An existing
@@ -205,7 +204,10 @@ void CreatePrivately(const std::string& hostPath) {
     }
 }
 
-Rc checkHostPath(const std::string& hostPath) {
+// Why a host path cannot hold a profile, before SQLite tries it; `exists`
+// tells whether the file is there already.
+Rc checkHostPath(const std::string& hostPath, bool& exists) {
+    exists = false;
     if (hostPath.empty()) {
         return kInvalidName;
     }
@@ -220,6 +222,7 @@ Rc checkHostPath(const std::string& hostPath) {
         if (access(hostPath.c_str(), R_OK | W_OK) != 0) {
             return kAccessDenied;
         }
+        exists = true;
         return kOk;
     }
     if (errno != ENOENT) {
@@ -366,11 +369,14 @@ Rc Profile::open(std::string_view dosPath) {
 
 Rc Profile::openHostPath(const std::string& hostPath) {
     close();
-    Rc rc = checkHostPath(hostPath);
+    bool exists = false;
+    Rc rc = checkHostPath(hostPath, exists);
     if (rc != kOk) {
         return rc;
     }
-    CreatePrivately(hostPath);
+    if (!exists) {
+        CreatePrivately(hostPath);
+    }
     auto state = std::make_unique<State>();
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
     int result = sqlite3_open_v2(hostPath.c_str(), &state->db, flags, nullptr);
