@@ -1,6 +1,7 @@
 #include "browser/core/subjects.h"
 
 #include "browser/core/findline.h"
+#include "browser/core/line_scan.h"
 #include "browser/core/prefixes.h"
 #include "browser/core/reader.h"
 #include "platform/codepage.h"
@@ -31,45 +32,57 @@ struct TextHash {
     }
 };
 
+// The items by the texts seen so far and by their upper-case text.  Most
+// lines repeat a text exactly, found at once in the first map; only a text
+// not seen before is folded, once, and matched in the second.
+class SubjectCounter {
+public:
+    explicit SubjectCounter(int codePage) : codePage_(codePage) {}
+
+    void Add(std::string_view subject, int line) {
+        auto seen = itemOfSeenText_.find(subject);
+        if (seen != itemOfSeenText_.end()) {
+            items_[seen->second].count += 1;
+            return;
+        }
+        std::string folded(subject);
+        platform::ToUpperInPlace(folded, codePage_);
+        auto found = itemOfFoldedText_.find(folded);
+        std::size_t item = items_.size();
+        if (found == itemOfFoldedText_.end()) {
+            itemOfFoldedText_.emplace(std::move(folded), item);
+            items_.push_back(SubjectItem{std::string(subject), 1, line});
+        } else {
+            item = found->second;
+            items_[item].count += 1;
+        }
+        itemOfSeenText_.emplace(std::string(subject), item);
+    }
+
+    std::vector<SubjectItem> Take() { return std::move(items_); }
+
+private:
+    int codePage_;
+    std::vector<SubjectItem> items_;
+    std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> itemOfSeenText_;
+    std::unordered_map<std::string, std::size_t> itemOfFoldedText_;
+};
+
 } // namespace
 
 std::vector<SubjectItem> BuildSubjectList(const BrowserWindowData& window, bool sorted) {
-    std::vector<SubjectItem> items;
     if (window.LinesShown == 0) {
-        return items;
+        return {};
     }
-    // Items by the texts seen so far and by their upper-case text.  Most
-    // lines repeat a text exactly, found at once in the first map; only a
-    // text not seen before is folded, once, and matched in the second.
-    const int codePage = platform::ProcessCodePage();
-    std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> itemOfSeenText;
-    std::unordered_map<std::string, std::size_t> itemOfFoldedText;
-    for (int from = window.FirstLine; window.StopSem.load() == 0;) {
-        int column = -1;
-        int hit = FindLine(window, kSubjectTag, true, false, from, column);
-        if (hit < 0) {
-            break;
+    SubjectCounter counter(platform::ProcessCodePage());
+    ForEachLineHolding(window, kSubjectTag, window.FirstLine, [&](int hit, int column) {
+        if (window.StopSem.load() != 0) {
+            return false;
         }
-        from = hit + 1;
-        std::string_view subject = subjectOf(LineText(window, hit), column);
-        auto seen = itemOfSeenText.find(subject);
-        if (seen != itemOfSeenText.end()) {
-            items[seen->second].count += 1;
-            continue;
-        }
-        std::string folded(subject);
-        platform::ToUpperInPlace(folded, codePage);
-        auto found = itemOfFoldedText.find(folded);
-        std::size_t item = items.size();
-        if (found == itemOfFoldedText.end()) {
-            itemOfFoldedText.emplace(std::move(folded), item);
-            items.push_back(SubjectItem{std::string(subject), 1, hit});
-        } else {
-            item = found->second;
-            items[item].count += 1;
-        }
-        itemOfSeenText.emplace(std::string(subject), item);
-    }
+        counter.Add(subjectOf(LineText(window, hit), column), hit);
+        return true;
+    });
+    std::vector<SubjectItem> items = counter.Take();
     // No two items are equal letter case aside, so sorting at the end gives
     // the order that inserting each item in its sorted place gives.
     if (sorted) {

@@ -87,7 +87,7 @@ TEST_F(SubjectList, ItemHandlesCarryCountAndFirstLineUpToTheLastLineSlot) {
 }
 
 TEST_F(SubjectList, AStopEndsTheBuildWithNothingMore) {
-    auto window = LoadWhole(WriteForum("CONF\SUBJ.FOR", sample()));
+    auto window = LoadWhole(WriteForum("CONF\\SUBJ.FOR", sample()));
     window->StopSem = 1;
     EXPECT_TRUE(BuildSubjectList(*window, false).empty());
     window->StopSem = 0;
