@@ -43,44 +43,50 @@ const char* MatchAmong(const char* block, std::uint32_t mask, std::string_view t
 }
 #endif
 
-// The segment slot whose used part holds text, or -1.
-int SegmentOf(const BrowserWindowData& d, const char* text) {
-    for (int slot = 0; slot < kSegmentSlots; ++slot) {
+// The segment slot whose used part holds text, or -1; the slot of the
+// line before is tried first.
+int SegmentOf(const BrowserWindowData& d, const char* text, int likely) {
+    const auto holds = [&](int slot) {
         const char* base = d.SegSel[slot].get();
-        if (base != nullptr && text >= base && text < base + d.SegUsed[slot]) {
+        return base != nullptr && text >= base && text < base + d.SegUsed[slot];
+    };
+    if (likely >= 0 && holds(likely)) {
+        return likely;
+    }
+    for (int slot = 0; slot < kSegmentSlots; ++slot) {
+        if (holds(slot)) {
             return slot;
         }
     }
     return -1;
 }
 
-// The last line of [line, last] whose text starts in [begin, bound]: the
-// lines of one segment follow each other there, so it is a prefix of them.
+// The last line of [line, last] whose text starts in [begin, bound], line
+// being one: the lines of one segment follow each other there.  The walk
+// goes forward from line, as the pass does, so that over the whole pass it
+// reads each slot of the line table about once.
 int LastLineStartingIn(const BrowserWindowData& d, int line, int last, const char* begin,
                        const char* bound) {
-    int low = line; // starts in the range
-    int high = last + 1;
-    while (high - low > 1) {
-        const int middle = low + (high - low) / 2;
-        const char* text = d.LineTable[middle];
-        if (text != nullptr && text >= begin && text <= bound) {
-            low = middle;
-        } else {
-            high = middle;
+    while (line < last) {
+        const char* next = d.LineTable[line + 1];
+        if (next == nullptr || next < begin || next > bound) {
+            break;
         }
+        ++line;
     }
-    return low;
+    return line;
 }
 
 // The first of lines first .. last that holds text, its column set, scanned
 // segment by segment over the text in place: -1 when none holds it, -2 when
-// a line is not in a segment (the caller then goes line by line).
+// a line is not in a segment (the caller then goes line by line).  slot is
+// the segment of the last line scanned.
 int FindInSegments(const BrowserWindowData& d, std::string_view text, int first, int last,
-                   int& column) {
+                   int& column, int& slot) {
     int line = first;
     while (line <= last) {
         const char* begin = d.LineTable[line];
-        const int slot = begin != nullptr ? SegmentOf(d, begin) : -1;
+        slot = begin != nullptr ? SegmentOf(d, begin, slot) : -1;
         if (slot < 0) {
             return -2;
         }
@@ -164,9 +170,10 @@ void ForEachLineHolding(const BrowserWindowData& d, std::string_view text, int s
     // segment; it is searched line by line.
     bool inSegments = d.AnalysisState.load() == kAnalysisIdle &&
                       text.find_first_of("\r\n") == std::string_view::npos;
+    int slot = -1;
     for (int line = std::max(startLine, d.FirstLine); line <= last;) {
         int column = -1;
-        int found = inSegments ? FindInSegments(d, text, line, last, column) : -2;
+        int found = inSegments ? FindInSegments(d, text, line, last, column, slot) : -2;
         if (found == -2) {
             inSegments = false;
             found = FindLine(d, text, true, false, line, column);
