@@ -184,6 +184,74 @@ TEST(FindLine, ForumReadFromAFileGivesTheHitsOfALineByLineSearch) {
     }
 }
 
+TEST(FindLine, LongNeedlesInAForumGiveTheSameLinesAndColumnsEitherWay) {
+    const std::string needle = "the station near the internet and the neat tart are not here";
+    std::string nearMiss = needle;
+    nearMiss.back() = 'd';
+    const std::string lines[] = {
+        "Subject: long needles",
+        needle + " and more after it", // 1: at the line's start
+        "text before it: " + needle,   // 2: at the line's end
+        needle,                        // 3: the line is the needle
+        needle.substr(1),              // 4: the needle one byte longer
+        nearMiss,                      // 5: differs in the last letter
+        "x THE Station NEAR the INTERNET and the neat tart ARE not HERE", // 6
+        needle.substr(0, 30),                                             // 7, 8: cut by a line end
+        needle.substr(30),
+        "THE STATION NEAR THE INTERNET AND THE NEAT TART ARE NOT HEREtail", // 9
+    };
+    std::string bytes;
+    for (const std::string& line : lines) {
+        bytes += line + "\r\n";
+    }
+    testing::TempDrive drive;
+    testing::Window w;
+    ASSERT_EQ(testing::ReadWhole(*w, drive.Write("LONG.FOR", bytes)), ReadResult::Finished);
+
+    const std::string needle40 = needle.substr(0, 40); // the length from which the scan skips
+    const std::string needle39 = needle.substr(0, 39);
+    struct LongCase {
+        const char* name;
+        std::string text;
+        bool caseSensitive;
+        bool backward;
+        int startLine;
+        int column;
+        int expectedLine;
+        int expectedColumn;
+    };
+    const LongCase cases[] = {
+        {"at a line's start", needle, false, false, 0, -1, 1, 0},
+        {"at a line's end", needle, false, false, 2, -1, 2, 16},
+        {"as long as the line", needle, false, false, 3, -1, 3, 0},
+        {"one byte longer and a near miss are passed", needle, false, false, 4, -1, 6, 2},
+        {"other case", needle, false, false, 7, -1, 9, 0},
+        {"not across a line end", needle.substr(10, 40), false, false, 7, -1, 9, 10},
+        {"case-sensitive skips the other case", needle, true, false, 4, -1, -1, 0},
+        {"backward", needle, false, true, 5, -1, 3, 0},
+        {"from a column in the first line", needle40, false, false, 1, 0, 2, 16},
+        {"one below the skipping length", needle39, false, false, 2, -1, 2, 16},
+        {"at the skipping length", needle40, false, false, 3, -1, 3, 0},
+        {"the near miss itself", nearMiss, false, false, 0, -1, 5, 0},
+        {"upper-case needle", "NOT HERE AND MORE", false, false, 0, -1, 1, 52},
+    };
+    for (const LongCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        // In place through the segments, then line by line as while the
+        // reader still works on the window.
+        for (const int state : {kAnalysisIdle, kAnalysisBackground}) {
+            w->AnalysisState = state;
+            int column = c.column;
+            EXPECT_EQ(FindLine(*w, c.text, c.caseSensitive, c.backward, c.startLine, column),
+                      c.expectedLine);
+            if (c.expectedLine >= 0) {
+                EXPECT_EQ(column, c.expectedColumn);
+            }
+        }
+        w->AnalysisState = kAnalysisIdle;
+    }
+}
+
 TEST(FindInText, MatchesEveryCandidateOfTheRarestCharacter) {
     // The needle's rarest letter (z) occurs often; only one place matches.
     EXPECT_EQ(FindInText("zaz zbz zoo-zoo ZOOM", "zoom", false), 16);
