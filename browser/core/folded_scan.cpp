@@ -137,7 +137,7 @@ const char* FoldedScan::Find(const char* begin, const char* end) const {
     return skips_ ? FindBySkips(begin, end) : FindByBlocks(begin, end);
 }
 
-bool FoldedScan::Step(const char* begin, std::size_t& at) const {
+inline bool FoldedScan::Step(const char* begin, std::size_t& at) const {
     const std::size_t size = folded_.size();
     const unsigned hash = PairHash(static_cast<unsigned char>(begin[at + size - 2]),
                                    static_cast<unsigned char>(begin[at + size - 1]));

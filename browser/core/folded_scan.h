@@ -18,7 +18,7 @@ class FoldedScan {
 public:
     // Needles of this many bytes or more skip by byte pairs: below it the
     // sixteen-byte scan takes fewer cycles.
-    static constexpr std::size_t kSkipFrom = 40;
+    static constexpr std::size_t kSkipFrom = 32;
 
     // fold: the code page's 256-byte case-folding table; folded: the needle
     // through that table (not empty).

@@ -2,6 +2,7 @@
 // long lines, and starts outside the loaded lines.
 
 #include "browser/core/findline.h"
+#include "browser/core/folded_scan.h"
 #include "browser/core/window_data.h"
 #include "browser/tests/core_reader_fixture.h"
 #include "platform/codepage.h"
@@ -208,8 +209,9 @@ TEST(FindLine, LongNeedlesInAForumGiveTheSameLinesAndColumnsEitherWay) {
     testing::Window w;
     ASSERT_EQ(testing::ReadWhole(*w, drive.Write("LONG.FOR", bytes)), ReadResult::Finished);
 
-    const std::string needle40 = needle.substr(0, 40); // the length from which the scan skips
-    const std::string needle39 = needle.substr(0, 39);
+    // The length from which the in-place scan skips, and one below it.
+    const std::string skipping = needle.substr(0, FoldedScan::kSkipFrom);
+    const std::string belowSkipping = needle.substr(0, FoldedScan::kSkipFrom - 1);
     struct LongCase {
         const char* name;
         std::string text;
@@ -229,9 +231,9 @@ TEST(FindLine, LongNeedlesInAForumGiveTheSameLinesAndColumnsEitherWay) {
         {"not across a line end", needle.substr(10, 40), false, false, 7, -1, 9, 10},
         {"case-sensitive skips the other case", needle, true, false, 4, -1, -1, 0},
         {"backward", needle, false, true, 5, -1, 3, 0},
-        {"from a column in the first line", needle40, false, false, 1, 0, 2, 16},
-        {"one below the skipping length", needle39, false, false, 2, -1, 2, 16},
-        {"at the skipping length", needle40, false, false, 3, -1, 3, 0},
+        {"from a column in the first line", skipping, false, false, 1, 0, 2, 16},
+        {"one below the skipping length", belowSkipping, false, false, 2, -1, 2, 16},
+        {"at the skipping length", skipping, false, false, 3, -1, 3, 0},
         {"the near miss itself", nearMiss, false, false, 0, -1, 5, 0},
         {"upper-case needle", "NOT HERE AND MORE", false, false, 0, -1, 1, 52},
     };
