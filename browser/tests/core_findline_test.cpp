@@ -200,6 +200,9 @@ TEST(FindLine, LongNeedlesInAForumGiveTheSameLinesAndColumnsEitherWay) {
         needle.substr(0, 30),                                             // 7, 8: cut by a line end
         needle.substr(30),
         "THE STATION NEAR THE INTERNET AND THE NEAT TART ARE NOT HEREtail", // 9
+        "nothing to find",                                                  // 10
+        std::string("a NUL\0", 6) + needle, // 11: the needle behind a NUL in the line
+        needle + " last",                   // 12
     };
     std::string bytes;
     for (const std::string& line : lines) {
@@ -229,12 +232,14 @@ TEST(FindLine, LongNeedlesInAForumGiveTheSameLinesAndColumnsEitherWay) {
         {"one byte longer and a near miss are passed", needle, false, false, 4, -1, 6, 2},
         {"other case", needle, false, false, 7, -1, 9, 0},
         {"not across a line end", needle.substr(10, 40), false, false, 7, -1, 9, 10},
-        {"case-sensitive skips the other case", needle, true, false, 4, -1, -1, 0},
+        {"case-sensitive skips the other case", needle, true, false, 4, -1, 12, 0},
         {"backward", needle, false, true, 5, -1, 3, 0},
         {"from a column in the first line", skipping, false, false, 1, 0, 2, 16},
         {"one below the skipping length", belowSkipping, false, false, 2, -1, 2, 16},
         {"at the skipping length", skipping, false, false, 3, -1, 3, 0},
         {"the near miss itself", nearMiss, false, false, 0, -1, 5, 0},
+        {"not behind a NUL in a line", needle, false, false, 10, -1, 12, 0},
+        {"short, not behind a NUL in a line", "tart are", false, false, 10, -1, 12, 43},
         {"upper-case needle", "NOT HERE AND MORE", false, false, 0, -1, 1, 52},
     };
     for (const LongCase& c : cases) {
