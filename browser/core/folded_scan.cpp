@@ -15,7 +15,8 @@ namespace {
 
 constexpr int kByteValues = 256;
 constexpr std::size_t kBlock = 16;         // bytes compared per step
-constexpr std::size_t kLongestShift = 255; // what a shift table entry holds
+constexpr std::size_t kLongestShift = 255; // the most a shift table entry holds
+constexpr unsigned kSlotMask = 0xFF;       // a shift table's 256 slots
 constexpr unsigned kCaseBit = 0x20;        // tells an ASCII letter's cases apart
 
 // The slot of a pair of adjacent bytes in a shift table.  The first byte's
@@ -24,7 +25,7 @@ constexpr unsigned kCaseBit = 0x20;        // tells an ASCII letter's cases apar
 // needle's pairs.  (The tables hold every pair of bytes that folds to a pair
 // of the needle, so the hash need not fold anything itself.)
 unsigned PairHash(unsigned char first, unsigned char second) {
-    return ((static_cast<unsigned>(first) << 3) ^ (second | kCaseBit)) & 0xFFu;
+    return ((static_cast<unsigned>(first) << 3) ^ (second | kCaseBit)) & kSlotMask;
 }
 
 // The bytes of the code page grouped by what they fold to: the bytes folding
@@ -104,11 +105,15 @@ FoldedScan::FoldedScan(const unsigned char* fold, std::string_view folded)
               FoldTwins(fold_, static_cast<unsigned char>(folded_.back()), last_);
 }
 
-// Horspool's shifts, by the pair of bytes that ends a window: a window moves
-// on until the needle's last pair of that slot lies under that pair of text,
-// or past it when there is none.  Pairs later in the needle overwrite the
-// shifts of earlier ones, so each slot keeps its smallest.
+// Horspool's shifts by the pair of bytes that ends a window: the window moves
+// on just far enough to bring under that pair of text the last pair of the
+// needle (short of its own end) in the same slot, or past the pair when there
+// is none.  Pairs later in the needle overwrite the shifts of earlier ones, so
+// each slot keeps its smallest.  The needle's own last pair marks a window
+// that may match (0).
 void FoldedScan::BuildSkips() {
+    static_assert(kSkipFrom >= 2, "a window ends in a pair of bytes");
+    static_assert(kSlotMask + 1 == kPairHashes);
     const FoldClasses classes(fold_);
     const std::size_t size = folded_.size();
     const auto byte = [this](std::size_t i) { return static_cast<unsigned char>(folded_[i]); };
