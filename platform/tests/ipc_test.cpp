@@ -480,7 +480,7 @@ TEST(FastSafeRamSemTest, OwnerNestsAndOthersAreRefused) {
     ASSERT_EQ(RequestFastSafeRamSem(&record.sem), kOk);
     ASSERT_EQ(RequestFastSafeRamSem(&record.sem), kOk);
     EXPECT_EQ(record.sem.nesting, 2);
-    EXPECT_EQ(record.sem.semaphore, ThisThreadId());
+    EXPECT_EQ(ipc_detail::OwnerOf(&record.sem), ThisThreadId());
 
     std::thread other([&] {
         EXPECT_EQ(ReleaseFastSafeRamSem(&record.sem), kNotOwner);
@@ -567,7 +567,7 @@ TEST(FastSafeRamSemTest, SerialisesThreadsOfTwoProcesses) {
         }
         EXPECT_EQ(child.WaitFor(kNoHangMs * 6), 0);
         EXPECT_EQ(*counter, kRounds * (kThreads + 1));
-        EXPECT_EQ(sem->semaphore, 0u);
+        EXPECT_EQ(ipc_detail::OwnerOf(sem), 0u);
         EXPECT_EQ(sem->waiters, 0);
     }
 }
@@ -680,7 +680,7 @@ TEST(FastSafeRamSemTest, ReleaseWakesTheWaiterAtOnce) {
             }
         }
         EXPECT_EQ(prompt, kRounds);
-        EXPECT_EQ(block->sem.semaphore, 0u);
+        EXPECT_EQ(ipc_detail::OwnerOf(&block->sem), 0u);
         EXPECT_EQ(block->sem.waiters, 0);
     }
 }
@@ -715,7 +715,7 @@ TEST(FastSafeRamSemTest, ReleaseHandsItToWaitersOfTwoProcesses) {
     EXPECT_EQ(child.WaitFor(kNoHangMs), 0);
     waiter.join();
     EXPECT_EQ(*counter, 2u);
-    EXPECT_EQ(sem->semaphore, 0u);
+    EXPECT_EQ(ipc_detail::OwnerOf(sem), 0u);
 }
 
 TEST(FastSafeRamSemTest, OwnerThatDiedIsTakenOver) {
@@ -724,7 +724,7 @@ TEST(FastSafeRamSemTest, OwnerThatDiedIsTakenOver) {
     auto* sem = static_cast<FastSafeRamSem*>(memory.data());
     InitFastSafeRamSem(sem);
     ASSERT_EQ(RunChild({"fastsem-hold-and-die", "\\SHAREMEM\\ABANDON"}), 0);
-    EXPECT_NE(sem->semaphore, 0u);
+    EXPECT_NE(ipc_detail::OwnerOf(sem), 0u);
     EXPECT_EQ(RequestFastSafeRamSem(sem, 5000), kSemaphoreOwnerDied);
     EXPECT_EQ(sem->nesting, 1);
     EXPECT_EQ(ReleaseFastSafeRamSem(sem), kOk);
