@@ -908,11 +908,17 @@ TEST(FastSafeRamSemTest, BiasedClaimsAndTheRevocationNeverOverlap) {
         SemRecord record{};
         BiasToThisThread(&record.sem);
         volatile std::uint32_t counter = 0;
+        std::atomic<int> holders{0};
+        std::atomic<int> overlaps{0};
         std::atomic<bool> ready{false};
         auto count = [&] {
             for (std::uint32_t i = 0; i < kRounds; ++i) {
                 ASSERT_EQ(RequestFastSafeRamSem(&record.sem), kOk);
+                if (holders.fetch_add(1) != 0) {
+                    overlaps.fetch_add(1);
+                }
                 counter = counter + 1;
+                holders.fetch_sub(1);
                 ReleaseFastSafeRamSem(&record.sem);
             }
         };
@@ -927,9 +933,29 @@ TEST(FastSafeRamSemTest, BiasedClaimsAndTheRevocationNeverOverlap) {
         }
         count();
         revoker.join();
+        ASSERT_EQ(overlaps.load(), 0) << "record " << n;
         ASSERT_EQ(counter, 2 * kRounds) << "record " << n;
         EXPECT_EQ(ipc_detail::OwnerOf(&record.sem), 0u);
     }
+}
+
+// A waiter killed while it waited leaves the count raised: the biased
+// owner's next request sees it, gives the bias up and takes the record the
+// classic way.
+TEST(FastSafeRamSemTest, BiasedOwnerGivesTheBiasUpToACountedWaiter) {
+    if (!BiasedRecordsExist()) {
+        GTEST_SKIP() << "no system-wide barrier, so no record is biased";
+    }
+    SemRecord record{};
+    BiasToThisThread(&record.sem);
+    __atomic_add_fetch(ipc_detail::WaiterCount(&record.sem), 1, __ATOMIC_SEQ_CST);
+    EXPECT_EQ(RequestFastSafeRamSem(&record.sem, 0), kOk);
+    EXPECT_EQ(record.sem.semaphore, ipc_detail::kNoBias | ThisThreadId());
+    EXPECT_EQ(record.sem.reserved, 0);
+    EXPECT_EQ(record.sem.nesting, 1);
+    EXPECT_EQ(ReleaseFastSafeRamSem(&record.sem), kOk);
+    EXPECT_EQ(record.sem.semaphore, ipc_detail::kNoBias);
+    EXPECT_EQ(record.sem.waiters, 1);
 }
 
 // The thread a record is biased to ends, holding it or not: the next
