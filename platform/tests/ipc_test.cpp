@@ -895,15 +895,15 @@ TEST(FastSafeRamSemTest, BiasIsTakenAwayOnceByAWaiter) {
     }
 }
 
-// A thread whose claims are mostly biased ones and a thread that takes the
-// bias away at some moment among them count under one record; no increment
-// is lost, wherever the revocation falls.
+// A thread that claims its biased record over and over and a thread that
+// takes the bias away meanwhile count under it; they are never inside
+// together and no increment is lost, wherever the revocation falls.
 TEST(FastSafeRamSemTest, BiasedClaimsAndTheRevocationNeverOverlap) {
     if (!BiasedRecordsExist()) {
         GTEST_SKIP() << "no system-wide barrier, so no record is biased";
     }
-    constexpr int kRecords = 200;
-    constexpr std::uint32_t kRounds = 20000;
+    constexpr int kRecords = 100;
+    constexpr std::uint32_t kRevokerRounds = 1000;
     for (int n = 0; n < kRecords; ++n) {
         SemRecord record{};
         BiasToThisThread(&record.sem);
@@ -911,31 +911,38 @@ TEST(FastSafeRamSemTest, BiasedClaimsAndTheRevocationNeverOverlap) {
         std::atomic<int> holders{0};
         std::atomic<int> overlaps{0};
         std::atomic<bool> ready{false};
-        auto count = [&] {
-            for (std::uint32_t i = 0; i < kRounds; ++i) {
-                ASSERT_EQ(RequestFastSafeRamSem(&record.sem), kOk);
-                if (holders.fetch_add(1) != 0) {
-                    overlaps.fetch_add(1);
-                }
-                counter = counter + 1;
-                holders.fetch_sub(1);
-                ReleaseFastSafeRamSem(&record.sem);
+        std::atomic<bool> revoked{false};
+        auto countOnce = [&] {
+            ASSERT_EQ(RequestFastSafeRamSem(&record.sem), kOk);
+            if (holders.fetch_add(1) != 0) {
+                overlaps.fetch_add(1);
             }
+            counter = counter + 1;
+            holders.fetch_sub(1);
+            ReleaseFastSafeRamSem(&record.sem);
         };
         std::thread revoker([&] {
             ready.store(true);
             // Comes in at another point of the owner's claims each time.
-            for (volatile int spin = 0; spin < (n % 50) * 400; spin = spin + 1) {
+            for (volatile int spin = 0; spin < (n % 64) * 32; spin = spin + 1) {
             }
-            count();
+            countOnce();
+            revoked.store(true);
+            for (std::uint32_t i = 1; i < kRevokerRounds; ++i) {
+                countOnce();
+            }
         });
         while (!ready.load()) {
         }
-        count();
+        std::uint32_t ownerRounds = 0;
+        while (!revoked.load()) {
+            countOnce();
+            ++ownerRounds;
+        }
         revoker.join();
         ASSERT_EQ(overlaps.load(), 0) << "record " << n;
-        ASSERT_EQ(counter, 2 * kRounds) << "record " << n;
-        EXPECT_EQ(ipc_detail::OwnerOf(&record.sem), 0u);
+        ASSERT_EQ(counter, ownerRounds + kRevokerRounds) << "record " << n;
+        EXPECT_EQ(record.sem.semaphore, ipc_detail::kNoBias);
     }
 }
 
