@@ -37,7 +37,8 @@
 // some point of T's request:
 //   - after T's store of 1: R reads 1 (or a later value of T's) and waits,
 //     and T's release, which comes after the barrier, sees the count and
-//     wakes R;
+//     wakes R; if R reads the 0 of a release, T's next claim comes after
+//     the barrier, which is the second case;
 //   - before it: T's reads see R's raised count and T gives up, or they see
 //     a count R lowered again when it was done, and R lowers it only after
 //     its compare-and-swap (release order; T's reads are acquire), so T sees
@@ -53,10 +54,12 @@
 // leaves `reserved` standing: a waiter whose slice ends finds T gone, takes
 // the record over by the compare-and-swap and only then clears `reserved`
 // (T can no longer write it).  The owner's side is only safe in a process
-// registered for the barrier, so only such a process claims a biased record
-// without a locked instruction or gives a record back biased; a thread of
-// any other process that finds the record biased to its own id (a dead
-// thread's id reused) treats it as anyone else's.
+// registered for the barrier, so only such a process gives a record back
+// biased, and only a thread that did so has its bias key (t_biasKey) set
+// and claims a biased record without a locked instruction; a thread
+// without the key that finds a record biased to its own id (a dead
+// thread's id reused, in a forked child or an unregistered process) treats
+// it as anyone else's, and takes it over if the claim still stands.
 
 #include "platform/ipc.h"
 
