@@ -200,15 +200,32 @@ public:
 // Layout (all words little-endian, record 4-byte aligned so the semaphore
 // word can be waited on):
 //   0  cb          16-bit length, 14
-//   2  reserved    0 (the owner's thread id names its process as well)
-//   4  semaphore   32-bit: owner thread id (system-wide unique), 0 when free
+//   2  reserved    16-bit nesting count of the thread the record is biased
+//                  to (0 in every other state; see below)
+//   4  semaphore   32-bit: owner thread id (system-wide unique, below 2^22)
+//                  and two flag bits, kBiased and kNoBias
 //   8  waiters     16-bit count of the threads that wait for it
-//  10  nesting     16-bit nesting count of the owner
+//  10  nesting     16-bit nesting count of the owner (not biased)
 //  12  client      16-bit word free for the user of the record
 // A zeroed record with cb = 14 is a free semaphore.  When the owner thread
 // dies holding it, the next requester takes it over and is told so.  A
 // waiter that is killed while it waits leaves the count one too high; the
 // only cost is a wake-up call that finds no one on each later release.
+//
+// The semaphore word:
+//   0                 free
+//   T                 held by thread T
+//   kBiased | T       biased to T: T holds it while `reserved` is not 0, and
+//                     only T writes `reserved` (its nesting count); T takes
+//                     and gives it back without a locked instruction
+//   kNoBias           free, and never biased again
+//   kNoBias | T       held by thread T
+// A record taken from 0 is given back biased to its owner (by a process that
+// releases by a plain store); the first other thread that wants it takes the
+// bias away for good (kNoBias), so threads that take turns pay the locked
+// instruction of the classic request and no revocation per turn.  Why the
+// owner and a revoker cannot both hold it is written down in
+// fast_safe_ram_sem.cpp.
 #pragma pack(push, 2)
 struct FastSafeRamSem {
     std::uint16_t cb;
@@ -227,15 +244,35 @@ inline constexpr std::uint16_t kFastSafeRamSemLength = 14;
 void InitFastSafeRamSem(FastSafeRamSem* sem);
 
 namespace ipc_detail {
+// The flag bits of the semaphore word, and the owner's thread id under them.
+inline constexpr std::uint32_t kBiased = 0x80000000u;
+inline constexpr std::uint32_t kNoBias = 0x40000000u;
+inline constexpr std::uint32_t kThreadMask = ~(kBiased | kNoBias);
+// Never a semaphore word: the bias key of a thread that may not claim a
+// record without a locked instruction.
+inline constexpr std::uint32_t kNoBiasKey = kBiased | kNoBias;
+
 // The process whose releases free the semaphore word by a plain store (it
 // is registered for system-wide memory barriers); 0 while none is.
 extern std::uint32_t g_storeReleasePid;
+// The semaphore word of a record biased to the calling thread: kBiased and
+// the thread's id, set when the thread first gives a record back biased
+// (only in a process that releases by store); until then, and in a forked
+// child, kNoBiasKey.
+extern __thread std::uint32_t t_biasKey __attribute__((tls_model("initial-exec")));
+
 Rc RequestFastSafeRamSemSlow(FastSafeRamSem* sem, std::int32_t timeoutMs);
 Rc ReleaseFastSafeRamSemSlow(FastSafeRamSem* sem);
-// Frees the word by an exchange and wakes a waiter if there is one; then
-// registers this process for store releases if it has not tried yet.
-void ReleaseByExchange(FastSafeRamSem* sem);
+// The biased owner's claim found a waiter (or its bias taken away): gives
+// the claim up, wakes whoever waits to take the bias away, and requests the
+// record the slow way.
+Rc BackOffAndRequest(FastSafeRamSem* sem, std::int32_t timeoutMs);
+// The last release of a record held in the classic way (as `seen`), when it
+// is given back biased or by an exchange.
+void FreeAndWake(FastSafeRamSem* sem, std::uint32_t seen);
 void WakeOneWaiter(std::uint32_t* word);
+// Wakes the threads that wait for the biased owner's release.
+void WakeRevokers(FastSafeRamSem* sem);
 inline std::uint32_t* SemaphoreWord(FastSafeRamSem* sem) {
     return reinterpret_cast<std::uint32_t*>(reinterpret_cast<char*>(sem) +
                                             offsetof(FastSafeRamSem, semaphore));
@@ -244,57 +281,94 @@ inline std::uint16_t* WaiterCount(FastSafeRamSem* sem) {
     return reinterpret_cast<std::uint16_t*>(reinterpret_cast<char*>(sem) +
                                             offsetof(FastSafeRamSem, waiters));
 }
+inline std::uint16_t* BiasedNesting(FastSafeRamSem* sem) {
+    return reinterpret_cast<std::uint16_t*>(reinterpret_cast<char*>(sem) +
+                                            offsetof(FastSafeRamSem, reserved));
+}
 // Whether this process releases by a plain store (see fast_safe_ram_sem.cpp).
 inline bool ReleasesByStore() {
     return __atomic_load_n(&g_storeReleasePid, __ATOMIC_RELAXED) == ThisProcessId();
 }
+// The thread that holds the semaphore at this moment, 0 when none does.
+std::uint32_t OwnerOf(FastSafeRamSem* sem);
 } // namespace ipc_detail
 
 // kOk when the caller owns it (again); kSemaphoreTimeout after `timeoutMs`;
 // kSemaphoreOwnerDied when it was taken over from a dead owner (the caller
 // owns it then); kTooManySemaphoreRequests when nesting would overflow;
 // kInvalidParameter for a record that is misaligned or whose cb is not 14.
-// The uncontended request is taken inline; waiting is out of line.
-inline Rc RequestFastSafeRamSem(FastSafeRamSem* sem, std::int32_t timeoutMs = kWaitForever) {
+// The uncontended request is taken inline (without a locked instruction
+// when the record is biased to the caller); nesting and waiting are out of
+// line.
+[[gnu::always_inline]] inline Rc RequestFastSafeRamSem(FastSafeRamSem* sem,
+                                                       std::int32_t timeoutMs = kWaitForever) {
+    using namespace ipc_detail;
     if (sem != nullptr && reinterpret_cast<std::uintptr_t>(sem) % 4 == 0 &&
         sem->cb == kFastSafeRamSemLength) {
-        const std::uint32_t me = ThisThreadId();
-        std::uint32_t expected = 0;
-        if (__atomic_compare_exchange_n(ipc_detail::SemaphoreWord(sem), &expected, me, false,
-                                        __ATOMIC_ACQUIRE, __ATOMIC_RELAXED)) {
+        std::uint32_t* word = SemaphoreWord(sem);
+        std::uint32_t seen = __atomic_load_n(word, __ATOMIC_RELAXED);
+        if (seen == t_biasKey) {
+            // Biased to this thread: claim it, then look for a thread that
+            // came to take the bias away (see fast_safe_ram_sem.cpp).
+            if (__atomic_load_n(BiasedNesting(sem), __ATOMIC_RELAXED) == 0) {
+                __atomic_store_n(BiasedNesting(sem), 1, __ATOMIC_RELAXED);
+                std::atomic_signal_fence(std::memory_order_seq_cst);
+                if (__atomic_load_n(WaiterCount(sem), __ATOMIC_ACQUIRE) == 0 &&
+                    __atomic_load_n(word, __ATOMIC_ACQUIRE) == seen) [[likely]] {
+                    return kOk;
+                }
+                return BackOffAndRequest(sem, timeoutMs);
+            }
+        } else if ((seen == 0 || seen == kNoBias) &&
+                   __atomic_compare_exchange_n(word, &seen, seen | ThisThreadId(), false,
+                                               __ATOMIC_ACQUIRE, __ATOMIC_RELAXED)) {
             sem->nesting = 1;
             return kOk;
         }
     }
-    return ipc_detail::RequestFastSafeRamSemSlow(sem, timeoutMs);
+    return RequestFastSafeRamSemSlow(sem, timeoutMs);
 }
 
 // kOk; kNotOwner when the calling thread does not own it.  The last release
-// of a registered process frees the word by a plain store and then looks at
-// the waiter count; why no waiter can miss its wake-up is written down in
-// fast_safe_ram_sem.cpp.
-inline Rc ReleaseFastSafeRamSem(FastSafeRamSem* sem) {
+// of a registered process frees the word (or the biased claim) by a plain
+// store and then looks at the waiter count; why no waiter can miss its
+// wake-up is written down in fast_safe_ram_sem.cpp.
+[[gnu::always_inline]] inline Rc ReleaseFastSafeRamSem(FastSafeRamSem* sem) {
+    using namespace ipc_detail;
     if (sem != nullptr && reinterpret_cast<std::uintptr_t>(sem) % 4 == 0 &&
         sem->cb == kFastSafeRamSemLength) {
-        std::uint32_t* word = ipc_detail::SemaphoreWord(sem);
-        // Only the owner touches the other fields.
-        if (__atomic_load_n(word, __ATOMIC_RELAXED) == ThisThreadId() && sem->nesting == 1) {
-            sem->nesting = 0;
-            if (!ipc_detail::ReleasesByStore()) [[unlikely]] {
-                ipc_detail::ReleaseByExchange(sem);
+        std::uint32_t* word = SemaphoreWord(sem);
+        const std::uint32_t seen = __atomic_load_n(word, __ATOMIC_RELAXED);
+        // Only the owner touches the nesting counts.
+        if (seen == t_biasKey) {
+            if (__atomic_load_n(BiasedNesting(sem), __ATOMIC_RELAXED) == 1) {
+                __atomic_store_n(BiasedNesting(sem), 0, __ATOMIC_RELEASE);
+                std::atomic_signal_fence(std::memory_order_seq_cst);
+                if (__atomic_load_n(WaiterCount(sem), __ATOMIC_RELAXED) != 0) {
+                    WakeRevokers(sem);
+                }
                 return kOk;
             }
-            __atomic_store_n(word, 0, __ATOMIC_RELEASE);
+        } else if ((seen & ~kNoBias) == ThisThreadId() && sem->nesting == 1) {
+            sem->nesting = 0;
+            // Taken from 0, it is given back biased to this thread (out of
+            // line); a process that is not registered gives it back by an
+            // exchange.
+            if (seen != (kNoBias | ThisThreadId()) || !ReleasesByStore()) [[unlikely]] {
+                FreeAndWake(sem, seen);
+                return kOk;
+            }
+            __atomic_store_n(word, kNoBias, __ATOMIC_RELEASE);
             // The count is read after the store (the compiler keeps the
             // order; the waiter's system-wide barrier orders the processor).
             std::atomic_signal_fence(std::memory_order_seq_cst);
-            if (__atomic_load_n(ipc_detail::WaiterCount(sem), __ATOMIC_RELAXED) != 0) {
-                ipc_detail::WakeOneWaiter(word);
+            if (__atomic_load_n(WaiterCount(sem), __ATOMIC_RELAXED) != 0) {
+                WakeOneWaiter(word);
             }
             return kOk;
         }
     }
-    return ipc_detail::ReleaseFastSafeRamSemSlow(sem);
+    return ReleaseFastSafeRamSemSlow(sem);
 }
 
 // The start time of a running process (clock ticks since boot, as the

@@ -18,12 +18,14 @@ namespace platform::ipc_detail {
 
 std::uint32_t g_processId = 0;
 __thread std::uint32_t t_threadId __attribute__((tls_model("initial-exec"))) = 0;
+__thread std::uint32_t t_biasKey __attribute__((tls_model("initial-exec"))) = kNoBiasKey;
 
 namespace {
 // A forked child is another process, and its only thread another thread.
 void ForgetIdsAfterFork() {
     __atomic_store_n(&g_processId, 0, __ATOMIC_RELAXED);
     t_threadId = 0;
+    t_biasKey = kNoBiasKey;
 }
 [[maybe_unused]] const int g_forkHandler = pthread_atfork(nullptr, nullptr, ForgetIdsAfterFork);
 

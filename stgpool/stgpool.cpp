@@ -232,10 +232,10 @@ inline bool Open(std::uint32_t handle, Space& space) {
 // Holds the space's semaphore for one operation.
 class SpaceLock {
 public:
-    explicit SpaceLock(Space space) : sem_(&space.header->fsrSem) {
+    [[gnu::always_inline]] explicit SpaceLock(Space space) : sem_(&space.header->fsrSem) {
         platform::RequestFastSafeRamSem(sem_); // a dead owner's lock is taken over
     }
-    ~SpaceLock() { platform::ReleaseFastSafeRamSem(sem_); }
+    [[gnu::always_inline]] ~SpaceLock() { platform::ReleaseFastSafeRamSem(sem_); }
     SpaceLock(const SpaceLock&) = delete;
     SpaceLock& operator=(const SpaceLock&) = delete;
 

@@ -145,7 +145,10 @@ std::vector<DatabaseFace> readDatabaseFaces() {
                 for (int size : QFontDatabase::pointSizes(family, style))
                     face.pointSizes.push_back(size);
             face.fixedPitch = QFontDatabase::isFixedPitch(family, style);
-            face.bold = QFontDatabase::bold(family, style);
+            // The database's own test for bold, on the style the font was
+            // described from; each question to the database looks the
+            // family up again, and this read is on the start's path.
+            face.bold = described.weight() >= QFont::Bold;
             face.weight = described.weight();
             face.slant = described.style();
             face.italic = face.slant != QFont::StyleNormal;

@@ -282,6 +282,26 @@ int FastSemHoldAndDie(const char* name) {
     Die();
 }
 
+// Takes the semaphore and gives it back, so that it is biased to this
+// thread, then dies: holding it again (`hold`) or not.
+int FastSemBiasAndDie(const char* name, bool hold) {
+    SharedMemory memory;
+    if (const Rc rc = SharedMemory::Open(name, memory); rc != kOk) {
+        return rc;
+    }
+    auto* sem = static_cast<FastSafeRamSem*>(memory.data());
+    if (RequestFastSafeRamSem(sem) != kOk || ReleaseFastSafeRamSem(sem) != kOk) {
+        return 101;
+    }
+    if (sem->semaphore != (ipc_detail::kBiased | ThisThreadId())) {
+        return 102;
+    }
+    if (hold && RequestFastSafeRamSem(sem) != kOk) {
+        return 103;
+    }
+    Die();
+}
+
 // Reads `expected` at a far address of a segment this process was given,
 // without asking for it first: the address maps on first use.
 int SegmentRead(std::uint32_t address, const char* expected, bool askFirst) {
@@ -455,6 +475,9 @@ int Run(int argc, char** argv) {
     }
     if (command == "fastsem-hold-and-die") {
         return FastSemHoldAndDie(arg(2));
+    }
+    if (command == "fastsem-bias-and-die") {
+        return FastSemBiasAndDie(arg(2), std::strcmp(arg(3), "holding") == 0);
     }
     if (command == "segment-read") {
         return SegmentRead(Number(arg(2)), arg(3), false);

@@ -480,7 +480,7 @@ TEST(FastSafeRamSemTest, OwnerNestsAndOthersAreRefused) {
     ASSERT_EQ(RequestFastSafeRamSem(&record.sem), kOk);
     ASSERT_EQ(RequestFastSafeRamSem(&record.sem), kOk);
     EXPECT_EQ(record.sem.nesting, 2);
-    EXPECT_EQ(record.sem.semaphore, ThisThreadId());
+    EXPECT_EQ(ipc_detail::OwnerOf(&record.sem), ThisThreadId());
 
     std::thread other([&] {
         EXPECT_EQ(ReleaseFastSafeRamSem(&record.sem), kNotOwner);
@@ -528,10 +528,13 @@ TEST(FastSafeRamSemTest, SerialisesThreadsOfTwoProcesses) {
     struct Case {
         const char* label;
         std::vector<std::string> childPrefix;
+        bool biasedToThisThread; // which counts too, from its biased claims
     };
     const Case cases[] = {
-        {"child releases by store", {}},
-        {"child releases by exchange", {"by-exchange"}},
+        {"child releases by store", {}, false},
+        {"child releases by exchange", {"by-exchange"}, false},
+        {"biased, child releases by store", {}, true},
+        {"biased, child releases by exchange", {"by-exchange"}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -543,31 +546,44 @@ TEST(FastSafeRamSemTest, SerialisesThreadsOfTwoProcesses) {
             reinterpret_cast<volatile std::uint32_t*>(static_cast<char*>(memory.data()) + 16);
         constexpr std::uint32_t kRounds = 20000;
         constexpr int kThreads = 6;
+        if (c.biasedToThisThread) {
+            if (!ipc_detail::ReleasesByStore()) {
+                continue; // nothing is biased without the system-wide barrier
+            }
+            ASSERT_EQ(RequestFastSafeRamSem(sem), kOk);
+            ASSERT_EQ(ReleaseFastSafeRamSem(sem), kOk);
+            ASSERT_EQ(sem->semaphore, ipc_detail::kBiased | ThisThreadId());
+        }
 
         std::vector<std::string> arguments = c.childPrefix;
         arguments.insert(arguments.end(),
                          {"fastsem-count", "\\SHAREMEM\\COUNTER", std::to_string(kRounds)});
         Child child(arguments);
+        auto count = [&] {
+            for (std::uint32_t i = 0; i < kRounds; ++i) {
+                ASSERT_EQ(RequestFastSafeRamSem(sem), kOk);
+                const std::uint32_t value = *counter;
+                if (i % 64 == 0) {
+                    std::this_thread::yield();
+                }
+                *counter = value + 1;
+                ReleaseFastSafeRamSem(sem);
+            }
+        };
         std::vector<std::thread> threads;
         for (int t = 0; t < kThreads; ++t) {
-            threads.emplace_back([&] {
-                for (std::uint32_t i = 0; i < kRounds; ++i) {
-                    ASSERT_EQ(RequestFastSafeRamSem(sem), kOk);
-                    const std::uint32_t value = *counter;
-                    if (i % 64 == 0) {
-                        std::this_thread::yield();
-                    }
-                    *counter = value + 1;
-                    ReleaseFastSafeRamSem(sem);
-                }
-            });
+            threads.emplace_back(count);
+        }
+        const std::uint32_t counters = kThreads + 1 + (c.biasedToThisThread ? 1 : 0);
+        if (c.biasedToThisThread) {
+            count();
         }
         for (auto& thread : threads) {
             thread.join();
         }
         EXPECT_EQ(child.WaitFor(kNoHangMs * 6), 0);
-        EXPECT_EQ(*counter, kRounds * (kThreads + 1));
-        EXPECT_EQ(sem->semaphore, 0u);
+        EXPECT_EQ(*counter, kRounds * counters);
+        EXPECT_EQ(ipc_detail::OwnerOf(sem), 0u);
         EXPECT_EQ(sem->waiters, 0);
     }
 }
@@ -680,7 +696,7 @@ TEST(FastSafeRamSemTest, ReleaseWakesTheWaiterAtOnce) {
             }
         }
         EXPECT_EQ(prompt, kRounds);
-        EXPECT_EQ(block->sem.semaphore, 0u);
+        EXPECT_EQ(ipc_detail::OwnerOf(&block->sem), 0u);
         EXPECT_EQ(block->sem.waiters, 0);
     }
 }
@@ -715,7 +731,7 @@ TEST(FastSafeRamSemTest, ReleaseHandsItToWaitersOfTwoProcesses) {
     EXPECT_EQ(child.WaitFor(kNoHangMs), 0);
     waiter.join();
     EXPECT_EQ(*counter, 2u);
-    EXPECT_EQ(sem->semaphore, 0u);
+    EXPECT_EQ(ipc_detail::OwnerOf(sem), 0u);
 }
 
 TEST(FastSafeRamSemTest, OwnerThatDiedIsTakenOver) {
@@ -724,12 +740,265 @@ TEST(FastSafeRamSemTest, OwnerThatDiedIsTakenOver) {
     auto* sem = static_cast<FastSafeRamSem*>(memory.data());
     InitFastSafeRamSem(sem);
     ASSERT_EQ(RunChild({"fastsem-hold-and-die", "\\SHAREMEM\\ABANDON"}), 0);
-    EXPECT_NE(sem->semaphore, 0u);
+    EXPECT_NE(ipc_detail::OwnerOf(sem), 0u);
     EXPECT_EQ(RequestFastSafeRamSem(sem, 5000), kSemaphoreOwnerDied);
     EXPECT_EQ(sem->nesting, 1);
     EXPECT_EQ(ReleaseFastSafeRamSem(sem), kOk);
     EXPECT_EQ(RequestFastSafeRamSem(sem, 0), kOk);
     EXPECT_EQ(ReleaseFastSafeRamSem(sem), kOk);
+}
+
+// --- fast-safe RAM semaphores biased to their last owner ----------------------
+
+bool BiasedRecordsExist() {
+    return ipc_detail::ReleasesByStore();
+}
+
+// A record biased to this thread: taken from 0 once and given back.
+void BiasToThisThread(FastSafeRamSem* sem) {
+    InitFastSafeRamSem(sem);
+    ASSERT_EQ(RequestFastSafeRamSem(sem), kOk);
+    ASSERT_EQ(ReleaseFastSafeRamSem(sem), kOk);
+    ASSERT_EQ(sem->semaphore, ipc_detail::kBiased | ThisThreadId());
+}
+
+// The owner nests up to 65535 requests, and the one past is refused, in each
+// way a record can be held; a thread that does not hold it can neither
+// release it nor take it meanwhile.
+TEST(FastSafeRamSemTest, OwnerNestsToTheLimitInEveryMode) {
+    enum class Mode { TakenFromZero, Biased, NoLongerBiased };
+    struct Case {
+        const char* label;
+        Mode mode;
+    };
+    const Case cases[] = {
+        {"taken from 0", Mode::TakenFromZero},
+        {"biased to the owner", Mode::Biased},
+        {"bias taken away", Mode::NoLongerBiased},
+    };
+    constexpr int kLimit = 65535;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        SemRecord record{};
+        InitFastSafeRamSem(&record.sem);
+        if (c.mode != Mode::TakenFromZero) {
+            if (!BiasedRecordsExist()) {
+                continue;
+            }
+            BiasToThisThread(&record.sem);
+        }
+        if (c.mode == Mode::NoLongerBiased) {
+            std::thread([&] {
+                EXPECT_EQ(RequestFastSafeRamSem(&record.sem, 0), kOk);
+                EXPECT_EQ(ReleaseFastSafeRamSem(&record.sem), kOk);
+            }).join();
+            ASSERT_EQ(record.sem.semaphore, ipc_detail::kNoBias);
+        }
+        const std::uint32_t word = record.sem.semaphore;
+        int granted = 0;
+        while (granted < kLimit && RequestFastSafeRamSem(&record.sem) == kOk) {
+            ++granted;
+        }
+        EXPECT_EQ(granted, kLimit);
+        EXPECT_EQ(RequestFastSafeRamSem(&record.sem), kTooManySemaphoreRequests);
+        EXPECT_EQ(ipc_detail::OwnerOf(&record.sem), ThisThreadId());
+        if (c.mode == Mode::Biased) {
+            EXPECT_EQ(record.sem.semaphore, word); // held without a change of the word
+            EXPECT_EQ(record.sem.reserved, kLimit);
+        }
+        std::thread([&] {
+            EXPECT_EQ(ReleaseFastSafeRamSem(&record.sem), kNotOwner);
+            EXPECT_EQ(RequestFastSafeRamSem(&record.sem, 50), kSemaphoreTimeout);
+        }).join();
+        int released = 0;
+        while (released < kLimit && ReleaseFastSafeRamSem(&record.sem) == kOk) {
+            ++released;
+        }
+        EXPECT_EQ(released, kLimit);
+        EXPECT_EQ(ReleaseFastSafeRamSem(&record.sem), kNotOwner);
+        EXPECT_EQ(ipc_detail::OwnerOf(&record.sem), 0u);
+        std::thread([&] { EXPECT_EQ(ReleaseFastSafeRamSem(&record.sem), kNotOwner); }).join();
+        EXPECT_EQ(record.sem.waiters, 0);
+    }
+}
+
+// The biased owner holds the record while another thread or process asks
+// for it: that one waits, gets it at the release (at once, not at the end
+// of a 100 ms liveness slice), and the record is never biased again.
+TEST(FastSafeRamSemTest, BiasIsTakenAwayOnceByAWaiter) {
+    enum class Waiter { Thread, Process, ProcessByExchange };
+    struct Case {
+        const char* label;
+        Waiter waiter;
+    };
+    const Case cases[] = {
+        {"a thread of this process", Waiter::Thread},
+        {"another process", Waiter::Process},
+        {"a process that releases by exchange", Waiter::ProcessByExchange},
+    };
+    if (!BiasedRecordsExist()) {
+        GTEST_SKIP() << "no system-wide barrier, so no record is biased";
+    }
+    constexpr int kRounds = 5;
+    constexpr std::uint64_t kPromptNs = 90'000'000;
+    const char* name = "\\SHAREMEM\\REVOKE";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        SharedMemory memory;
+        ASSERT_EQ(SharedMemory::Create(name, sizeof(TimedSemBlock), memory), kOk);
+        auto* block = static_cast<TimedSemBlock*>(memory.data());
+        int prompt = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            BiasToThisThread(&block->sem);
+            block->releasedAt = 0;
+            block->takenAt = 0;
+            ASSERT_EQ(RequestFastSafeRamSem(&block->sem), kOk);
+            ASSERT_EQ(block->sem.reserved, 1);
+            std::thread waiterThread;
+            std::optional<Child> waiterProcess;
+            if (c.waiter == Waiter::Thread) {
+                waiterThread = std::thread([block] {
+                    EXPECT_EQ(RequestFastSafeRamSem(&block->sem), kOk);
+                    __atomic_store_n(&block->takenAt, NowNs(), __ATOMIC_RELAXED);
+                    EXPECT_EQ(ReleaseFastSafeRamSem(&block->sem), kOk);
+                });
+            } else {
+                std::vector<std::string> arguments;
+                if (c.waiter == Waiter::ProcessByExchange) {
+                    arguments.push_back("by-exchange");
+                }
+                arguments.insert(arguments.end(), {"fastsem-take-timed", name});
+                waiterProcess.emplace(arguments);
+            }
+            EXPECT_TRUE(WaiterCountedWithin(&block->sem, kNoHangMs));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2)); // asleep by now
+            block->releasedAt = NowNs();
+            EXPECT_EQ(ReleaseFastSafeRamSem(&block->sem), kOk);
+            if (waiterThread.joinable()) {
+                waiterThread.join();
+            } else {
+                EXPECT_EQ(waiterProcess->WaitFor(kNoHangMs), 0);
+            }
+            const std::uint64_t taken = block->takenAt;
+            if (taken >= block->releasedAt && taken - block->releasedAt < kPromptNs) {
+                ++prompt;
+            }
+            EXPECT_EQ(block->sem.semaphore, ipc_detail::kNoBias);
+            // Taken and given back by its first owner again, it stays free of bias.
+            ASSERT_EQ(RequestFastSafeRamSem(&block->sem), kOk);
+            EXPECT_EQ(block->sem.semaphore, ipc_detail::kNoBias | ThisThreadId());
+            ASSERT_EQ(ReleaseFastSafeRamSem(&block->sem), kOk);
+            EXPECT_EQ(block->sem.semaphore, ipc_detail::kNoBias);
+            EXPECT_EQ(block->sem.waiters, 0);
+        }
+        EXPECT_EQ(prompt, kRounds);
+    }
+}
+
+// A thread that claims its biased record over and over and a thread that
+// takes the bias away meanwhile count under it; they are never inside
+// together and no increment is lost, wherever the revocation falls.
+TEST(FastSafeRamSemTest, BiasedClaimsAndTheRevocationNeverOverlap) {
+    if (!BiasedRecordsExist()) {
+        GTEST_SKIP() << "no system-wide barrier, so no record is biased";
+    }
+    constexpr int kRecords = 100;
+    constexpr std::uint32_t kRevokerRounds = 1000;
+    for (int n = 0; n < kRecords; ++n) {
+        SemRecord record{};
+        BiasToThisThread(&record.sem);
+        volatile std::uint32_t counter = 0;
+        std::atomic<int> holders{0};
+        std::atomic<int> overlaps{0};
+        std::atomic<bool> ready{false};
+        std::atomic<bool> revoked{false};
+        auto countOnce = [&] {
+            ASSERT_EQ(RequestFastSafeRamSem(&record.sem), kOk);
+            if (holders.fetch_add(1) != 0) {
+                overlaps.fetch_add(1);
+            }
+            counter = counter + 1;
+            holders.fetch_sub(1);
+            ReleaseFastSafeRamSem(&record.sem);
+        };
+        std::thread revoker([&] {
+            ready.store(true);
+            // Comes in at another point of the owner's claims each time.
+            for (volatile int spin = 0; spin < (n % 64) * 32; spin = spin + 1) {
+            }
+            countOnce();
+            revoked.store(true);
+            for (std::uint32_t i = 1; i < kRevokerRounds; ++i) {
+                countOnce();
+            }
+        });
+        while (!ready.load()) {
+        }
+        std::uint32_t ownerRounds = 0;
+        while (!revoked.load()) {
+            countOnce();
+            ++ownerRounds;
+        }
+        revoker.join();
+        ASSERT_EQ(overlaps.load(), 0) << "record " << n;
+        ASSERT_EQ(counter, ownerRounds + kRevokerRounds) << "record " << n;
+        EXPECT_EQ(record.sem.semaphore, ipc_detail::kNoBias);
+    }
+}
+
+// A waiter killed while it waited leaves the count raised: the biased
+// owner's next request sees it, gives the bias up and takes the record the
+// classic way.
+TEST(FastSafeRamSemTest, BiasedOwnerGivesTheBiasUpToACountedWaiter) {
+    if (!BiasedRecordsExist()) {
+        GTEST_SKIP() << "no system-wide barrier, so no record is biased";
+    }
+    SemRecord record{};
+    BiasToThisThread(&record.sem);
+    __atomic_add_fetch(ipc_detail::WaiterCount(&record.sem), 1, __ATOMIC_SEQ_CST);
+    EXPECT_EQ(RequestFastSafeRamSem(&record.sem, 0), kOk);
+    EXPECT_EQ(record.sem.semaphore, ipc_detail::kNoBias | ThisThreadId());
+    EXPECT_EQ(record.sem.reserved, 0);
+    EXPECT_EQ(record.sem.nesting, 1);
+    EXPECT_EQ(ReleaseFastSafeRamSem(&record.sem), kOk);
+    EXPECT_EQ(record.sem.semaphore, ipc_detail::kNoBias);
+    EXPECT_EQ(record.sem.waiters, 1);
+}
+
+// The thread a record is biased to ends, holding it or not: the next
+// requester takes it, told that the owner died only when it held it.
+TEST(FastSafeRamSemTest, BiasedOwnerThatDiedIsTakenOverOnlyWhenItHeldIt) {
+    struct Case {
+        const char* label;
+        const char* how;
+        std::uint16_t nesting; // the dead owner's claim left in the record
+        Rc expected;
+    };
+    const Case cases[] = {
+        {"died holding it", "holding", 1, kSemaphoreOwnerDied},
+        {"died without holding it", "free", 0, kOk},
+    };
+    if (!BiasedRecordsExist()) {
+        GTEST_SKIP() << "no system-wide barrier, so no record is biased";
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        SharedMemory memory;
+        ASSERT_EQ(SharedMemory::Create("\\SHAREMEM\\BIASDIED", 32, memory), kOk);
+        auto* sem = static_cast<FastSafeRamSem*>(memory.data());
+        InitFastSafeRamSem(sem);
+        ASSERT_EQ(RunChild({"fastsem-bias-and-die", "\\SHAREMEM\\BIASDIED", c.how}), 0);
+        ASSERT_NE(sem->semaphore & ipc_detail::kBiased, 0u);
+        EXPECT_EQ(sem->reserved, c.nesting);
+        EXPECT_EQ(RequestFastSafeRamSem(sem, static_cast<std::int32_t>(kNoHangMs)), c.expected);
+        EXPECT_EQ(sem->semaphore, ipc_detail::kNoBias | ThisThreadId());
+        EXPECT_EQ(sem->reserved, 0);
+        EXPECT_EQ(sem->nesting, 1);
+        EXPECT_EQ(ReleaseFastSafeRamSem(sem), kOk);
+        EXPECT_EQ(sem->semaphore, ipc_detail::kNoBias);
+        EXPECT_EQ(RequestFastSafeRamSem(sem, 0), kOk);
+        EXPECT_EQ(ReleaseFastSafeRamSem(sem), kOk);
+    }
 }
 
 // Names of the longest length are accepted, one character more is refused.

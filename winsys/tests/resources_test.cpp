@@ -325,8 +325,9 @@ TEST_F(Resources, FontsAreEnumeratedWithMetricsThatGrowWithSize) {
 }
 
 // Every face listed is drawn as itself when a FontSpec names it, in its
-// weight and slant; the generic families that only stand for the face the
-// system configuration picks are not listed.
+// weight and slant, and is bold when the database calls its style bold;
+// the generic families that only stand for the face the system
+// configuration picks are not listed.
 TEST_F(Resources, EveryEnumeratedFaceResolvesToItself) {
     const std::vector<FontFace> faces = enumerateFonts();
     for (const FontFace& face : faces) {
@@ -345,6 +346,7 @@ TEST_F(Resources, EveryEnumeratedFaceResolvesToItself) {
             EXPECT_FALSE(face.bold) << face.face;
             continue;
         }
+        EXPECT_EQ(face.bold, QFontDatabase::bold(family, style)) << face.face;
         const QFontInfo listed(QFontDatabase::font(family, style, 10));
         EXPECT_EQ(drawn.weight(), listed.weight()) << face.face;
         EXPECT_EQ(drawn.style(), listed.style()) << face.face;
