@@ -112,6 +112,10 @@ TEST(ForEachLineHolding, GivesTheLinesOfASeriesOfFindLineSearches) {
         if (line == 1700) {
             bytes += std::string(kSegmentTextBytes + 100, 'S') + "Subject:\r\n";
         }
+        if (line % 400 == 7) {
+            // The text behind a NUL the file holds in a line: not in the line.
+            bytes += std::string("a NUL\0Subject: behind it\r\n", 26);
+        }
     }
     testing::TempDrive drive;
     testing::Window w;
