@@ -1,8 +1,8 @@
 #pragma once
 // The subject list of a forum: every distinct subject (letter case aside)
 // with the number of lines that carry it and the first of them.  The
-// analysis worker builds it in one forward pass of the line search; the
-// subject list dialog shows it.
+// analysis worker builds it in one forward pass over the lines (see
+// line_scan.h); the subject list dialog shows it.
 
 #include "browser/core/window_data.h"
 
