@@ -965,6 +965,73 @@ TEST(FastSafeRamSemTest, BiasedOwnerGivesTheBiasUpToACountedWaiter) {
     EXPECT_EQ(record.sem.waiters, 1);
 }
 
+// The entries for a record the caller checked itself: only the biased
+// owner's first claim is reported as biased, and the release that matches
+// each claim leaves the record free for another thread.
+TEST(FastSafeRamSemTest, CheckedRequestReportsOnlyTheBiasedFirstClaim) {
+    enum class Mode { TakenFromZero, Biased, NestedInBiased, NoLongerBiased };
+    struct Case {
+        const char* label;
+        Mode mode;
+        bool biasedClaim;
+    };
+    const Case cases[] = {
+        {"taken from 0", Mode::TakenFromZero, false},
+        {"biased to the owner", Mode::Biased, true},
+        {"nested in a biased claim", Mode::NestedInBiased, false},
+        {"bias taken away", Mode::NoLongerBiased, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        SemRecord record{};
+        InitFastSafeRamSem(&record.sem);
+        if (c.mode != Mode::TakenFromZero) {
+            if (!BiasedRecordsExist()) {
+                continue;
+            }
+            BiasToThisThread(&record.sem);
+        }
+        if (c.mode == Mode::NoLongerBiased) {
+            std::thread([&] {
+                EXPECT_EQ(RequestFastSafeRamSem(&record.sem, 0), kOk);
+                EXPECT_EQ(ReleaseFastSafeRamSem(&record.sem), kOk);
+            }).join();
+        }
+        auto release = [&](bool biasedClaim) {
+            if (biasedClaim) {
+                ipc_detail::ReleaseBiasedClaim(&record.sem);
+            } else {
+                EXPECT_EQ(ipc_detail::ReleaseCheckedFastSafeRamSem(&record.sem), kOk);
+            }
+        };
+        bool outer = false;
+        if (c.mode == Mode::NestedInBiased) {
+            ASSERT_EQ(ipc_detail::RequestCheckedFastSafeRamSem(&record.sem, kWaitForever, outer),
+                      kOk);
+            ASSERT_TRUE(outer);
+        }
+        bool biasedClaim = false;
+        ASSERT_EQ(ipc_detail::RequestCheckedFastSafeRamSem(&record.sem, kWaitForever, biasedClaim),
+                  kOk);
+        EXPECT_EQ(biasedClaim, c.biasedClaim);
+        EXPECT_EQ(ipc_detail::OwnerOf(&record.sem), ThisThreadId());
+        std::thread([&] {
+            EXPECT_EQ(RequestFastSafeRamSem(&record.sem, 0), kSemaphoreTimeout);
+        }).join();
+        release(biasedClaim);
+        if (c.mode == Mode::NestedInBiased) {
+            EXPECT_EQ(ipc_detail::OwnerOf(&record.sem), ThisThreadId()); // the outer claim
+            release(outer);
+        }
+        EXPECT_EQ(ipc_detail::OwnerOf(&record.sem), 0u);
+        std::thread([&] {
+            EXPECT_EQ(RequestFastSafeRamSem(&record.sem, 0), kOk);
+            EXPECT_EQ(ReleaseFastSafeRamSem(&record.sem), kOk);
+        }).join();
+        EXPECT_EQ(record.sem.waiters, 0);
+    }
+}
+
 // The thread a record is biased to ends, holding it or not: the next
 // requester takes it, told that the owner died only when it held it.
 TEST(FastSafeRamSemTest, BiasedOwnerThatDiedIsTakenOverOnlyWhenItHeldIt) {
