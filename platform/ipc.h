@@ -291,82 +291,6 @@ inline bool ReleasesByStore() {
 }
 // The thread that holds the semaphore at this moment, 0 when none does.
 std::uint32_t OwnerOf(FastSafeRamSem* sem);
-
-// The uncontended request and release of a record the caller has checked
-// itself (aligned, cb 14); the public ones below check and then use these.
-// `biasedClaim` is set when the request was the biased owner's first claim.
-// While that claim stands no other thread writes the word or `reserved`
-// (a revoker waits for `reserved` to fall to 0), so ReleaseBiasedClaim gives
-// it back without looking at them again.
-[[gnu::always_inline]] inline Rc
-RequestCheckedFastSafeRamSem(FastSafeRamSem* sem, std::int32_t timeoutMs, bool& biasedClaim) {
-    std::uint32_t* word = SemaphoreWord(sem);
-    std::uint32_t seen = __atomic_load_n(word, __ATOMIC_RELAXED);
-    if (seen == t_biasKey) {
-        // Biased to this thread: claim it, then look for a thread that came
-        // to take the bias away (see fast_safe_ram_sem.cpp).
-        if (__atomic_load_n(BiasedNesting(sem), __ATOMIC_RELAXED) == 0) {
-            __atomic_store_n(BiasedNesting(sem), 1, __ATOMIC_RELAXED);
-            std::atomic_signal_fence(std::memory_order_seq_cst);
-            if (__atomic_load_n(WaiterCount(sem), __ATOMIC_ACQUIRE) == 0 &&
-                __atomic_load_n(word, __ATOMIC_ACQUIRE) == seen) [[likely]] {
-                biasedClaim = true;
-                return kOk;
-            }
-            return BackOffAndRequest(sem, timeoutMs);
-        }
-    } else if ((seen == 0 || seen == kNoBias) &&
-               __atomic_compare_exchange_n(word, &seen, seen | ThisThreadId(), false,
-                                           __ATOMIC_ACQUIRE, __ATOMIC_RELAXED)) {
-        sem->nesting = 1;
-        return kOk;
-    }
-    return RequestFastSafeRamSemSlow(sem, timeoutMs);
-}
-
-// The release of a claim RequestCheckedFastSafeRamSem reported as biased.
-[[gnu::always_inline]] inline void ReleaseBiasedClaim(FastSafeRamSem* sem) {
-    __atomic_store_n(BiasedNesting(sem), 0, __ATOMIC_RELEASE);
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    if (__atomic_load_n(WaiterCount(sem), __ATOMIC_RELAXED) != 0) {
-        WakeRevokers(sem);
-    }
-}
-
-[[gnu::always_inline]] inline Rc ReleaseCheckedFastSafeRamSem(FastSafeRamSem* sem) {
-    std::uint32_t* word = SemaphoreWord(sem);
-    const std::uint32_t seen = __atomic_load_n(word, __ATOMIC_RELAXED);
-    // Only the owner touches the nesting counts.
-    if (seen == t_biasKey) {
-        if (__atomic_load_n(BiasedNesting(sem), __ATOMIC_RELAXED) == 1) {
-            ReleaseBiasedClaim(sem);
-            return kOk;
-        }
-    } else if ((seen & ~kNoBias) == ThisThreadId() && sem->nesting == 1) {
-        sem->nesting = 0;
-        // Taken from 0, it is given back biased to this thread (out of
-        // line); a process that is not registered gives it back by an
-        // exchange.
-        if (seen != (kNoBias | ThisThreadId()) || !ReleasesByStore()) [[unlikely]] {
-            FreeAndWake(sem, seen);
-            return kOk;
-        }
-        __atomic_store_n(word, kNoBias, __ATOMIC_RELEASE);
-        // The count is read after the store (the compiler keeps the order;
-        // the waiter's system-wide barrier orders the processor).
-        std::atomic_signal_fence(std::memory_order_seq_cst);
-        if (__atomic_load_n(WaiterCount(sem), __ATOMIC_RELAXED) != 0) {
-            WakeOneWaiter(word);
-        }
-        return kOk;
-    }
-    return ReleaseFastSafeRamSemSlow(sem);
-}
-
-inline bool ValidFastSafeRamSem(const FastSafeRamSem* sem) {
-    return sem != nullptr && reinterpret_cast<std::uintptr_t>(sem) % 4 == 0 &&
-           sem->cb == kFastSafeRamSemLength;
-}
 } // namespace ipc_detail
 
 // kOk when the caller owns it (again); kSemaphoreTimeout after `timeoutMs`;
@@ -378,11 +302,31 @@ inline bool ValidFastSafeRamSem(const FastSafeRamSem* sem) {
 // line.
 [[gnu::always_inline]] inline Rc RequestFastSafeRamSem(FastSafeRamSem* sem,
                                                        std::int32_t timeoutMs = kWaitForever) {
-    if (!ipc_detail::ValidFastSafeRamSem(sem)) {
-        return ipc_detail::RequestFastSafeRamSemSlow(sem, timeoutMs);
+    using namespace ipc_detail;
+    if (sem != nullptr && reinterpret_cast<std::uintptr_t>(sem) % 4 == 0 &&
+        sem->cb == kFastSafeRamSemLength) {
+        std::uint32_t* word = SemaphoreWord(sem);
+        std::uint32_t seen = __atomic_load_n(word, __ATOMIC_RELAXED);
+        if (seen == t_biasKey) {
+            // Biased to this thread: claim it, then look for a thread that
+            // came to take the bias away (see fast_safe_ram_sem.cpp).
+            if (__atomic_load_n(BiasedNesting(sem), __ATOMIC_RELAXED) == 0) {
+                __atomic_store_n(BiasedNesting(sem), 1, __ATOMIC_RELAXED);
+                std::atomic_signal_fence(std::memory_order_seq_cst);
+                if (__atomic_load_n(WaiterCount(sem), __ATOMIC_ACQUIRE) == 0 &&
+                    __atomic_load_n(word, __ATOMIC_ACQUIRE) == seen) [[likely]] {
+                    return kOk;
+                }
+                return BackOffAndRequest(sem, timeoutMs);
+            }
+        } else if ((seen == 0 || seen == kNoBias) &&
+                   __atomic_compare_exchange_n(word, &seen, seen | ThisThreadId(), false,
+                                               __ATOMIC_ACQUIRE, __ATOMIC_RELAXED)) {
+            sem->nesting = 1;
+            return kOk;
+        }
     }
-    bool biasedClaim = false;
-    return ipc_detail::RequestCheckedFastSafeRamSem(sem, timeoutMs, biasedClaim);
+    return RequestFastSafeRamSemSlow(sem, timeoutMs);
 }
 
 // kOk; kNotOwner when the calling thread does not own it.  The last release
@@ -390,10 +334,41 @@ inline bool ValidFastSafeRamSem(const FastSafeRamSem* sem) {
 // store and then looks at the waiter count; why no waiter can miss its
 // wake-up is written down in fast_safe_ram_sem.cpp.
 [[gnu::always_inline]] inline Rc ReleaseFastSafeRamSem(FastSafeRamSem* sem) {
-    if (!ipc_detail::ValidFastSafeRamSem(sem)) {
-        return ipc_detail::ReleaseFastSafeRamSemSlow(sem);
+    using namespace ipc_detail;
+    if (sem != nullptr && reinterpret_cast<std::uintptr_t>(sem) % 4 == 0 &&
+        sem->cb == kFastSafeRamSemLength) {
+        std::uint32_t* word = SemaphoreWord(sem);
+        const std::uint32_t seen = __atomic_load_n(word, __ATOMIC_RELAXED);
+        // Only the owner touches the nesting counts.
+        if (seen == t_biasKey) {
+            if (__atomic_load_n(BiasedNesting(sem), __ATOMIC_RELAXED) == 1) {
+                __atomic_store_n(BiasedNesting(sem), 0, __ATOMIC_RELEASE);
+                std::atomic_signal_fence(std::memory_order_seq_cst);
+                if (__atomic_load_n(WaiterCount(sem), __ATOMIC_RELAXED) != 0) {
+                    WakeRevokers(sem);
+                }
+                return kOk;
+            }
+        } else if ((seen & ~kNoBias) == ThisThreadId() && sem->nesting == 1) {
+            sem->nesting = 0;
+            // Taken from 0, it is given back biased to this thread (out of
+            // line); a process that is not registered gives it back by an
+            // exchange.
+            if (seen != (kNoBias | ThisThreadId()) || !ReleasesByStore()) [[unlikely]] {
+                FreeAndWake(sem, seen);
+                return kOk;
+            }
+            __atomic_store_n(word, kNoBias, __ATOMIC_RELEASE);
+            // The count is read after the store (the compiler keeps the
+            // order; the waiter's system-wide barrier orders the processor).
+            std::atomic_signal_fence(std::memory_order_seq_cst);
+            if (__atomic_load_n(WaiterCount(sem), __ATOMIC_RELAXED) != 0) {
+                WakeOneWaiter(word);
+            }
+            return kOk;
+        }
     }
-    return ipc_detail::ReleaseCheckedFastSafeRamSem(sem);
+    return ReleaseFastSafeRamSemSlow(sem);
 }
 
 // The start time of a running process (clock ticks since boot, as the

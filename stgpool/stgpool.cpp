@@ -229,30 +229,18 @@ inline bool Open(std::uint32_t handle, Space& space) {
     return true;
 }
 
-// Holds the space's semaphore for one operation.  Open checked the record
-// (its offset is aligned, its length word read), so the request and release
-// skip those checks; a biased first claim is given back without looking at
-// the semaphore word again.
+// Holds the space's semaphore for one operation.
 class SpaceLock {
 public:
     [[gnu::always_inline]] explicit SpaceLock(Space space) : sem_(&space.header->fsrSem) {
-        // A dead owner's lock is taken over.
-        platform::ipc_detail::RequestCheckedFastSafeRamSem(sem_, platform::kWaitForever,
-                                                           biasedClaim_);
+        platform::RequestFastSafeRamSem(sem_); // a dead owner's lock is taken over
     }
-    [[gnu::always_inline]] ~SpaceLock() {
-        if (biasedClaim_) [[likely]] {
-            platform::ipc_detail::ReleaseBiasedClaim(sem_);
-        } else {
-            platform::ipc_detail::ReleaseCheckedFastSafeRamSem(sem_);
-        }
-    }
+    [[gnu::always_inline]] ~SpaceLock() { platform::ReleaseFastSafeRamSem(sem_); }
     SpaceLock(const SpaceLock&) = delete;
     SpaceLock& operator=(const SpaceLock&) = delete;
 
 private:
     platform::FastSafeRamSem* sem_;
-    bool biasedClaim_ = false;
 };
 
 // The header of a later segment of the space that holds `address`, found by
