@@ -196,10 +196,13 @@ int FindForwardInSegments(const BrowserWindowData& d, const FoldedScan& scan, in
             continue;
         }
         const int found = LastLineStartingIn(d, line, last, begin, hit);
-        // A match runs across no NUL, so it lies in the line it starts in;
-        // past the end of line `last` it is in a line beyond the search.
+        // A match runs across no NUL, so it lies in the line it starts in.
+        // Past that line's end it follows a NUL the file held inside the
+        // line, where a search of the line does not look (or, past line
+        // `last`, it is in a line beyond the search): go on after the line.
         if (hit >= d.LineTable[found] + std::strlen(d.LineTable[found])) {
-            return -1;
+            line = found + 1;
+            continue;
         }
         column = static_cast<int>(hit - d.LineTable[found]);
         return found;

@@ -2,6 +2,7 @@
 // long lines, and starts outside the loaded lines.
 
 #include "browser/core/findline.h"
+#include "browser/core/folded_scan.h"
 #include "browser/core/window_data.h"
 #include "browser/tests/core_reader_fixture.h"
 #include "platform/codepage.h"
@@ -181,6 +182,80 @@ TEST(FindLine, ForumReadFromAFileGivesTheHitsOfALineByLineSearch) {
         if (std::string(needle) != "absent" && std::string(needle) != "t\r") {
             EXPECT_FALSE(lineByLine.empty());
         }
+    }
+}
+
+TEST(FindLine, LongNeedlesInAForumGiveTheSameLinesAndColumnsEitherWay) {
+    const std::string needle = "the station near the internet and the neat tart are not here";
+    std::string nearMiss = needle;
+    nearMiss.back() = 'd';
+    const std::string lines[] = {
+        "Subject: long needles",
+        needle + " and more after it", // 1: at the line's start
+        "text before it: " + needle,   // 2: at the line's end
+        needle,                        // 3: the line is the needle
+        needle.substr(1),              // 4: the needle one byte longer
+        nearMiss,                      // 5: differs in the last letter
+        "x THE Station NEAR the INTERNET and the neat tart ARE not HERE", // 6
+        needle.substr(0, 30),                                             // 7, 8: cut by a line end
+        needle.substr(30),
+        "THE STATION NEAR THE INTERNET AND THE NEAT TART ARE NOT HEREtail", // 9
+        "nothing to find",                                                  // 10
+        std::string("a NUL\0", 6) + needle, // 11: the needle behind a NUL in the line
+        needle + " last",                   // 12
+    };
+    std::string bytes;
+    for (const std::string& line : lines) {
+        bytes += line + "\r\n";
+    }
+    testing::TempDrive drive;
+    testing::Window w;
+    ASSERT_EQ(testing::ReadWhole(*w, drive.Write("LONG.FOR", bytes)), ReadResult::Finished);
+
+    // The length from which the in-place scan skips, and one below it.
+    const std::string skipping = needle.substr(0, FoldedScan::kSkipFrom);
+    const std::string belowSkipping = needle.substr(0, FoldedScan::kSkipFrom - 1);
+    struct LongCase {
+        const char* name;
+        std::string text;
+        bool caseSensitive;
+        bool backward;
+        int startLine;
+        int column;
+        int expectedLine;
+        int expectedColumn;
+    };
+    const LongCase cases[] = {
+        {"at a line's start", needle, false, false, 0, -1, 1, 0},
+        {"at a line's end", needle, false, false, 2, -1, 2, 16},
+        {"as long as the line", needle, false, false, 3, -1, 3, 0},
+        {"one byte longer and a near miss are passed", needle, false, false, 4, -1, 6, 2},
+        {"other case", needle, false, false, 7, -1, 9, 0},
+        {"not across a line end", needle.substr(10, 40), false, false, 7, -1, 9, 10},
+        {"case-sensitive skips the other case", needle, true, false, 4, -1, 12, 0},
+        {"backward", needle, false, true, 5, -1, 3, 0},
+        {"from a column in the first line", skipping, false, false, 1, 0, 2, 16},
+        {"one below the skipping length", belowSkipping, false, false, 2, -1, 2, 16},
+        {"at the skipping length", skipping, false, false, 3, -1, 3, 0},
+        {"the near miss itself", nearMiss, false, false, 0, -1, 5, 0},
+        {"not behind a NUL in a line", needle, false, false, 10, -1, 12, 0},
+        {"short, not behind a NUL in a line", "tart are", false, false, 10, -1, 12, 43},
+        {"upper-case needle", "NOT HERE AND MORE", false, false, 0, -1, 1, 52},
+    };
+    for (const LongCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        // In place through the segments, then line by line as while the
+        // reader still works on the window.
+        for (const int state : {kAnalysisIdle, kAnalysisBackground}) {
+            w->AnalysisState = state;
+            int column = c.column;
+            EXPECT_EQ(FindLine(*w, c.text, c.caseSensitive, c.backward, c.startLine, column),
+                      c.expectedLine);
+            if (c.expectedLine >= 0) {
+                EXPECT_EQ(column, c.expectedColumn);
+            }
+        }
+        w->AnalysisState = kAnalysisIdle;
     }
 }
 

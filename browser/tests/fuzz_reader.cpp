@@ -3,9 +3,11 @@
 // bytes of fast-start byte offset, two of line, one of date length, then the
 // file.  Checked: no crash; the loaded lines are readable and bounded; a
 // forum read whole has exactly the lines of the file, each at its offset;
-// the subject list counts every subject line once.
+// a long text cut from a line is found at the same places in place and line
+// by line; the subject list counts every subject line once.
 
 #include "browser/core/findline.h"
+#include "browser/core/folded_scan.h"
 #include "browser/core/navigation.h"
 #include "browser/core/prefixes.h"
 #include "browser/core/print_file.h"
@@ -22,6 +24,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -33,6 +36,40 @@ std::filesystem::path gFile;
 void Check(bool condition) {
     if (!condition) {
         __builtin_trap();
+    }
+}
+
+// Up to 50 hits, one after another, of a forward case-insensitive search.
+std::vector<std::pair<int, int>> ForwardHits(const BrowserWindowData& d, const std::string& text) {
+    std::vector<std::pair<int, int>> hits;
+    int start = d.FirstLine;
+    int column = -1;
+    for (int hit = 0; hit < 50; ++hit) {
+        const int found = FindLine(d, text, false, false, start, column);
+        if (found < 0) {
+            break;
+        }
+        hits.emplace_back(found, column);
+        start = found;
+    }
+    return hits;
+}
+
+// A text long enough for the in-place scan to skip, cut from the first line
+// that holds one: its hits in place are those of a search line by line.
+void CheckLongTextHits(BrowserWindowData& d) {
+    const std::size_t length = FoldedScan::kSkipFrom + 3;
+    for (int i = d.FirstLine; i < d.LineCount; ++i) {
+        const std::string line = d.LineTable[i];
+        if (line.size() >= length) {
+            const std::string text = line.substr(line.size() - length);
+            const auto inPlace = ForwardHits(d, text);
+            d.AnalysisState = kAnalysisBackground;
+            const auto lineByLine = ForwardHits(d, text);
+            d.AnalysisState = kAnalysisIdle;
+            Check(inPlace == lineByLine && !inPlace.empty());
+            return;
+        }
     }
 }
 
@@ -190,6 +227,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                 column = -1;
             }
         }
+    }
+    if (d.AnalysisState.load() == kAnalysisIdle) {
+        CheckLongTextHits(d);
     }
     // The subject list: each item's first line carries its subject; the
     // counts add up to the subject lines; the print file's name is made of
