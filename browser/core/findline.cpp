@@ -1,6 +1,7 @@
 #include "browser/core/findline.h"
 
 #include "browser/core/folded_scan.h"
+#include "browser/core/segment_walk.h"
 #include "platform/codepage.h"
 
 #include <algorithm>
@@ -147,69 +148,6 @@ int FindExact(const char* data, int length, int from, std::string_view text) {
     return hit ? static_cast<int>(static_cast<const char*>(hit) - data) : -1;
 }
 
-// The segment slot whose used part holds text, or -1.
-int SegmentOf(const BrowserWindowData& d, const char* text) {
-    for (int slot = 0; slot < kSegmentSlots; ++slot) {
-        const char* base = d.SegSel[slot].get();
-        if (base != nullptr && text >= base && text < base + d.SegUsed[slot]) {
-            return slot;
-        }
-    }
-    return -1;
-}
-
-// The last line of [line, last] whose text starts in [begin, bound]: the
-// lines of one segment follow each other there, so it is a prefix of them.
-int LastLineStartingIn(const BrowserWindowData& d, int line, int last, const char* begin,
-                       const char* bound) {
-    int low = line; // starts in the range
-    int high = last + 1;
-    while (high - low > 1) {
-        const int middle = low + (high - low) / 2;
-        const char* text = d.LineTable[middle];
-        if (text != nullptr && text >= begin && text <= bound) {
-            low = middle;
-        } else {
-            high = middle;
-        }
-    }
-    return low;
-}
-
-// Lines first .. last (first > 0 is not searched from a column), scanned
-// segment by segment over the text in place rather than line by line.
-// -1 when none holds the text; -2 when a line is not in a segment (the
-// caller then goes line by line).
-int FindForwardInSegments(const BrowserWindowData& d, const FoldedScan& scan, int first, int last,
-                          int& column) {
-    int line = first;
-    while (line <= last) {
-        const char* begin = d.LineTable[line];
-        const int slot = begin != nullptr ? SegmentOf(d, begin) : -1;
-        if (slot < 0) {
-            return -2;
-        }
-        const char* end = d.SegSel[slot].get() + d.SegUsed[slot];
-        const char* hit = scan.Find(begin, end);
-        if (hit == nullptr) {
-            line = LastLineStartingIn(d, line, last, begin, end - 1) + 1;
-            continue;
-        }
-        const int found = LastLineStartingIn(d, line, last, begin, hit);
-        // A match runs across no NUL, so it lies in the line it starts in.
-        // Past that line's end it follows a NUL the file held inside the
-        // line, where a search of the line does not look (or, past line
-        // `last`, it is in a line beyond the search): go on after the line.
-        if (hit >= d.LineTable[found] + std::strlen(d.LineTable[found])) {
-            line = found + 1;
-            continue;
-        }
-        column = static_cast<int>(hit - d.LineTable[found]);
-        return found;
-    }
-    return -1;
-}
-
 } // namespace
 
 int FindInText(std::string_view haystack, std::string_view text, bool caseSensitive, int from) {
@@ -264,7 +202,13 @@ int FindLine(const BrowserWindowData& d, std::string_view text, bool caseSensiti
     }
     for (int line = start; line >= first && line <= last; line += step) {
         if (scan && line > start) {
-            const int found = FindForwardInSegments(d, *scan, line, last, column);
+            // The lines after the first, none of them searched from a column.
+            const auto scanned = [&](const char* begin, const char* end) {
+                return scan->Find(begin, end);
+            };
+            int slot = -1;
+            const int found =
+                FindInSegments(d, line, last, LineLookup::BinarySearch, scanned, column, slot);
             if (found != -2) {
                 return found;
             }

@@ -1,6 +1,7 @@
 #include "browser/core/line_scan.h"
 
 #include "browser/core/findline.h"
+#include "browser/core/segment_walk.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -42,74 +43,6 @@ const char* MatchAmong(const char* block, std::uint32_t mask, std::string_view t
     return nullptr;
 }
 #endif
-
-// The segment slot whose used part holds text, or -1; the slot of the
-// line before is tried first.
-int SegmentOf(const BrowserWindowData& d, const char* text, int likely) {
-    const auto holds = [&](int slot) {
-        const char* base = d.SegSel[slot].get();
-        return base != nullptr && text >= base && text < base + d.SegUsed[slot];
-    };
-    if (likely >= 0 && holds(likely)) {
-        return likely;
-    }
-    for (int slot = 0; slot < kSegmentSlots; ++slot) {
-        if (holds(slot)) {
-            return slot;
-        }
-    }
-    return -1;
-}
-
-// The last line of [line, last] whose text starts in [begin, bound], line
-// being one: the lines of one segment follow each other there.  The walk
-// goes forward from line, as the pass does, so that over the whole pass it
-// reads each slot of the line table about once.
-int LastLineStartingIn(const BrowserWindowData& d, int line, int last, const char* begin,
-                       const char* bound) {
-    while (line < last) {
-        const char* next = d.LineTable[line + 1];
-        if (next == nullptr || next < begin || next > bound) {
-            break;
-        }
-        ++line;
-    }
-    return line;
-}
-
-// The first of lines first .. last that holds text, its column set, scanned
-// segment by segment over the text in place: -1 when none holds it, -2 when
-// a line is not in a segment (the caller then goes line by line).  slot is
-// the segment of the last line scanned.
-int FindInSegments(const BrowserWindowData& d, std::string_view text, int first, int last,
-                   int& column, int& slot) {
-    int line = first;
-    while (line <= last) {
-        const char* begin = d.LineTable[line];
-        slot = begin != nullptr ? SegmentOf(d, begin, slot) : -1;
-        if (slot < 0) {
-            return -2;
-        }
-        const char* end = d.SegSel[slot].get() + d.SegUsed[slot];
-        const char* hit = FindExactIn(begin, end, text);
-        if (hit == nullptr) {
-            line = LastLineStartingIn(d, line, last, begin, end - 1) + 1;
-            continue;
-        }
-        const int found = LastLineStartingIn(d, line, last, begin, hit);
-        // A match runs across no NUL, so it lies in the line it starts in.
-        // Past that line's end it follows a NUL the file held inside the
-        // line, where a search of the line does not look (or, past line
-        // `last`, it is in a line beyond the search): go on after the line.
-        if (hit >= d.LineTable[found] + std::strlen(d.LineTable[found])) {
-            line = found + 1;
-            continue;
-        }
-        column = static_cast<int>(hit - d.LineTable[found]);
-        return found;
-    }
-    return -1;
-}
 
 } // namespace
 
@@ -173,10 +106,16 @@ void ForEachLineHolding(const BrowserWindowData& d, std::string_view text, int s
     // segment; it is searched line by line.
     bool inSegments = d.AnalysisState.load() == kAnalysisIdle &&
                       text.find_first_of("\r\n") == std::string_view::npos;
+    const auto exact = [&](const char* begin, const char* end) {
+        return FindExactIn(begin, end, text);
+    };
     int slot = -1;
     for (int line = std::max(startLine, d.FirstLine); line <= last;) {
         int column = -1;
-        int found = inSegments ? FindInSegments(d, text, line, last, column, slot) : -2;
+        int found = -2;
+        if (inSegments) {
+            found = FindInSegments(d, line, last, LineLookup::WalkForward, exact, column, slot);
+        }
         if (found == -2) {
             inSegments = false;
             found = FindLine(d, text, true, false, line, column);
