@@ -35,7 +35,7 @@ private:
 
 struct FindCase {
     const char* name;
-    const char* text;
+    std::string text;
     bool caseSensitive;
     bool backward;
     int startLine;
@@ -215,17 +215,7 @@ TEST(FindLine, LongNeedlesInAForumGiveTheSameLinesAndColumnsEitherWay) {
     // The length from which the in-place scan skips, and one below it.
     const std::string skipping = needle.substr(0, FoldedScan::kSkipFrom);
     const std::string belowSkipping = needle.substr(0, FoldedScan::kSkipFrom - 1);
-    struct LongCase {
-        const char* name;
-        std::string text;
-        bool caseSensitive;
-        bool backward;
-        int startLine;
-        int column;
-        int expectedLine;
-        int expectedColumn;
-    };
-    const LongCase cases[] = {
+    const FindCase cases[] = {
         {"at a line's start", needle, false, false, 0, -1, 1, 0},
         {"at a line's end", needle, false, false, 2, -1, 2, 16},
         {"as long as the line", needle, false, false, 3, -1, 3, 0},
@@ -242,7 +232,7 @@ TEST(FindLine, LongNeedlesInAForumGiveTheSameLinesAndColumnsEitherWay) {
         {"short, not behind a NUL in a line", "tart are", false, false, 10, -1, 12, 43},
         {"upper-case needle", "NOT HERE AND MORE", false, false, 0, -1, 1, 52},
     };
-    for (const LongCase& c : cases) {
+    for (const FindCase& c : cases) {
         SCOPED_TRACE(c.name);
         // In place through the segments, then line by line as while the
         // reader still works on the window.
